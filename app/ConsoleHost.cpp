@@ -1,0 +1,52 @@
+#include "app/ConsoleHost.h"
+
+#include <cstdio>
+
+namespace tarnwell {
+
+void ConsoleReporter::Report(const ErrorReportEntry& entry) {
+    ++count_;
+    std::string where = entry.tag;
+    if (where.rfind("in ", 0) == 0) where.erase(0, 3);
+    while (!where.empty() && where.back() == ' ') where.pop_back();
+    std::string file = currentFile_.empty() ? "" : currentFile_ + ": ";
+    if (onTerminal_) std::fputs("\r\033[K", stderr);  // over the progress line
+    std::fprintf(stderr, "tarnwell-extract: %s%s (%s, line %d)\n", file.c_str(),
+                 entry.description.c_str(), where.c_str(), entry.line);
+}
+
+ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, RowSink& rows,
+                         ConsoleReporter& reporter, bool showProgress)
+    : paths_(std::move(paths)),
+      mode_(mode),
+      rows_(rows),
+      reporter_(reporter),
+      showProgress_(showProgress) {}
+
+std::string ConsoleHost::InputItem(int position) {
+    current_ = position;
+    const std::string& path = paths_.at(static_cast<std::size_t>(position - 1));
+    reporter_.SetCurrentFile(path);
+    return path;
+}
+
+void ConsoleHost::SetProgressText(const std::string& text) {
+    if (!showProgress_) return;
+    if (text == kProgressIdleText) {
+        std::fputs("\r\033[K", stderr);
+    } else {
+        std::fprintf(stderr, "\r\033[Kfile %d of %zu: %s", current_, paths_.size(),
+                     paths_[static_cast<std::size_t>(current_ - 1)].c_str());
+    }
+    std::fflush(stderr);
+}
+
+void ConsoleHost::ShowMessage(const std::string& text) {
+    if (text == kNoFilesAdded) {
+        nothingToDo_ = true;
+        std::fprintf(stderr, "tarnwell-extract: %s\n", text.c_str());
+    }
+    // "Done." needs no words on the command line: the exit status says it.
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ExtractionRun.h"
+#include "output/StreamOutput.h"
+
+namespace tarnwell {
+
+// Reports on standard error, one line each, naming the file being read.
+class ConsoleReporter : public ErrorReporter {
+  public:
+    explicit ConsoleReporter(bool onTerminal) : onTerminal_(onTerminal) {}
+    void Report(const ErrorReportEntry& entry) override;
+    void SetCurrentFile(std::string path) { currentFile_ = std::move(path); }
+    int Count() const { return count_; }
+
+  private:
+    bool onTerminal_;
+    std::string currentFile_;
+    int count_ = 0;
+};
+
+// Hosts the extraction run for the command line: the input list is the expanded paths,
+// rows go to a buffered output, progress goes to standard error when it is a terminal.
+class ConsoleHost : public ExtractionHost {
+  public:
+    ConsoleHost(std::vector<std::string> paths, ModeSource& mode, RowSink& rows,
+                ConsoleReporter& reporter, bool showProgress);
+
+    int InputCount() override { return static_cast<int>(paths_.size()); }
+    std::string InputItem(int position) override;
+    void SetProgressValue(double) override {}
+    void SetProgressText(const std::string& text) override;
+    void SetBusyPointer(bool) override {}
+    void Yield() override {}
+    void AppendRow(std::string_view row) override { rows_.AppendRow(row); }
+    bool IsOption6Selected() override { return mode_.SelectedOption() == kParagraphOption; }
+    ModeSource& Modes() override { return mode_; }
+    void ShowMessage(const std::string& text) override;
+    ErrorReporter& Reporter() override { return reporter_; }
+
+    bool NothingToDo() const { return nothingToDo_; }
+
+  private:
+    std::vector<std::string> paths_;
+    ModeSource& mode_;
+    RowSink& rows_;
+    ConsoleReporter& reporter_;
+    bool showProgress_;
+    int current_ = 0;
+    bool nothingToDo_ = false;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,108 @@
+// tarnwell-extract: the extraction run of the window, for scripts and large batches.
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ConsoleHost.h"
+#include "engine/ExtractionRun.h"
+#include "output/StreamOutput.h"
+
+#ifndef TARNWELL_VERSION
+#define TARNWELL_VERSION "0.0.0"
+#endif
+
+namespace {
+
+using namespace tarnwell;
+
+// Rows as their bytes, each followed by a newline.
+class RowsFormat : public RowSink {
+  public:
+    explicit RowsFormat(BufferedOutput& out) : out_(out) {}
+    void AppendRow(std::string_view row) override {
+        out_.Write(row);
+        out_.Put('\n');
+    }
+
+  private:
+    BufferedOutput& out_;
+};
+
+struct Options {
+    int mode = 1;
+    std::string above = "5";
+    std::string below = "5";
+    std::string format = "rows";
+    std::string output;
+    std::vector<std::string> paths;
+};
+
+int Run(const Options& options) {
+    const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
+    std::optional<ReplacingFile> file;
+    int fd = STDOUT_FILENO;
+    if (!options.output.empty()) {
+        try {
+            file.emplace(options.output);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tarnwell-extract: cannot create %s: %s\n", options.output.c_str(),
+                         e.what());
+            return 1;
+        }
+        fd = file->fd();
+    }
+    BufferedOutput out(fd);
+    RowsFormat rows(out);
+    FixedModeSource mode(options.mode, options.above, options.below);
+    ConsoleReporter reporter(onTerminal);
+    ConsoleHost host(options.paths, mode, rows, reporter, onTerminal);
+    ExtractionRun run(host);
+    run.PushButton2_Click();
+    try {
+        out.Flush();
+        if (file) file->Commit();
+    } catch (const std::exception& e) {
+        const std::string where = options.output.empty() ? "standard output" : options.output;
+        std::fprintf(stderr, "tarnwell-extract: cannot write %s: %s\n", where.c_str(), e.what());
+        return 1;
+    }
+    return reporter.Count() > 0 || host.NothingToDo() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{
+        "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
+        "digits and hyphens (a ZIP code) anchors a window of lines, which are printed."};
+    app.set_version_flag("--version", std::string("tarnwell-extract ") + TARNWELL_VERSION);
+    app.add_option("--mode", options.mode,
+                   "1 the line; 2, 3 one or two lines above; 4 --above lines above;\n"
+                   "5 all lines above; 6 whole paragraphs; 7 --below lines below;\n"
+                   "8, 9 two or one lines below; 10 all lines below")
+        ->check(CLI::Range(1, 10))
+        ->default_val(1);
+    app.add_option("--above", options.above, "the count of lines above for mode 4")
+        ->default_val("5");
+    app.add_option("--below", options.below, "the count of lines below for mode 7")
+        ->default_val("5");
+    app.add_option("--format", options.format, "rows: each row followed by a newline")
+        ->check(CLI::IsMember({"rows"}))
+        ->default_val("rows");
+    app.add_option("--output", options.output, "write to FILE instead of standard output");
+    app.add_option("PATH", options.paths, "files to read")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    return Run(options);
+}

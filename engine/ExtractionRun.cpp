@@ -1,0 +1,59 @@
+#include "engine/ExtractionRun.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "engine/Main.h"
+#include "engine/RFTSFSO.h"
+
+namespace tarnwell {
+
+void ExtractionRun::PushButton2_Click() {
+    if (isExtracting_) return;  // [104] a second start during a run does nothing
+    Trap trap(host_.Reporter(), tags::kPushButton2);
+    isExtracting_ = true;  // [106]
+    bool empty = false;
+    trap(108, [&] { empty = host_.InputCount() == 0; });
+    if (empty) {
+        trap(228, [&] { host_.ShowMessage(kNoFilesAdded); });
+    } else {
+        trap(110, [&] { host_.SetBusyPointer(true); });
+        ProcessFiles(trap);
+        trap(220, [&] { host_.SetBusyPointer(false); });
+        trap(222, [&] { host_.SetProgressValue(0); });
+        trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
+        trap(226, [&] { host_.ShowMessage(kDone); });
+    }
+    isExtracting_ = false;  // [230]
+}
+
+void ExtractionRun::ProcessFiles(Trap& trap) {
+    int n = 0;
+    trap(112, [&] { n = host_.InputCount(); });
+    // n is taken once; entries added meanwhile wait for the next run. Should the list
+    // shrink during a yield, the run stops at its end instead of reading past it.
+    for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
+        std::string path;
+        FileLines lines;  // a file that cannot be read contributes no rows
+        trap(114, [&] { path = host_.InputItem(i); });
+        trap(116, [&] { host_.SetProgressValue(double(i) / double(host_.InputCount()) * 100.0); });
+        trap(118,
+             [&] { host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path)); });
+        trap(120, [&] { host_.Yield(); });
+        trap(122, [&] { host_.SetBusyPointer(true); });
+        trap(124, [&] {
+            lines = RFTSFSO::ReadTextFileLines(path);
+            if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
+                lines = FileLines();
+                throw Failure("Overflow");
+            }
+        });
+        trap(126, [&] { host_.Yield(); });
+        bool paragraphMode = false;
+        trap(128, [&] { paragraphMode = host_.IsOption6Selected(); });
+        ScanContext context{host_.Modes(), host_, host_, trap};
+        ExtractAddressLines(lines, paragraphMode, context);
+    }
+}
+
+}  // namespace tarnwell

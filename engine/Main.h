@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwell::Main {
+
+// The separator of folders in a path on this platform. The rules about "the backslash"
+// of the original Windows design all apply to this character.
+inline constexpr char kPathSeparator = '/';
+
+// The text after the last path separator; the whole path when it has none.
+std::string GetFileNameFromPath(std::string_view path);
+
+}  // namespace tarnwell::Main

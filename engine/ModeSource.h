@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwell {
+
+// The extraction mode as the window shows it at this moment: which option button is
+// selected (1 to 10, 0 when none is) and the texts of the two count boxes. The scan asks
+// at the moments the mode matters, so a change made during a run takes effect at once.
+class ModeSource {
+  public:
+    virtual ~ModeSource() = default;
+    virtual int SelectedOption() = 0;
+    virtual std::string Text1() = 0;  // count of lines above, used by option 4
+    virtual std::string Text2() = 0;  // count of lines below, used by option 7
+};
+
+// A fixed mode, for the command line and the tests.
+class FixedModeSource : public ModeSource {
+  public:
+    FixedModeSource(int option, std::string text1, std::string text2)
+        : option_(option), text1_(std::move(text1)), text2_(std::move(text2)) {}
+    int SelectedOption() override { return option_; }
+    std::string Text1() override { return text1_; }
+    std::string Text2() override { return text2_; }
+
+    int option_;
+    std::string text1_;
+    std::string text2_;
+};
+
+inline bool IsBelowGroup(int option) {
+    return option == 7 || option == 8 || option == 9 || option == 10;
+}
+
+inline constexpr int kParagraphOption = 6;
+
+}  // namespace tarnwell

@@ -1,0 +1,110 @@
+#include "engine/Scan.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Zip.h"
+
+namespace tarnwell {
+namespace {
+
+// A line of spaces only (or no characters) is blank; a TAB is not a space.
+bool IsBlank(std::string_view line) {
+    for (char c : line) {
+        if (c != ' ') return false;
+    }
+    return true;
+}
+
+// Inside a window or a paragraph the scan yields before elements 3, 1003, 2003, ...
+bool YieldsBefore(std::int64_t index) {
+    return index % 1000 == 3;
+}
+
+void ScanWindows(const FileLines& lines, ScanContext& c) {
+    Trap& trap = c.trap;
+    ErrorReporter& reporter = trap.Reporter();
+    const auto last = static_cast<std::int32_t>(lines.size() - 1);
+    std::int32_t floor = 0;  // [180] the line after the latest ZIP line
+    for (std::int32_t j = 0; j <= last; ++j) {
+        trap(184, [&] { c.yielder.Yield(); });
+        const std::string_view line = lines[j];
+        if (IsBlank(line)) continue;           // [186]
+        if (!Zip::hasZipCode(line)) continue;  // [190]
+        bool below = false;
+        trap(192, [&] { below = IsBelowGroup(c.mode.SelectedOption()); });
+        if (below) {
+            const std::int32_t e = Zip::FindELines(j, last, c.mode, reporter);  // [194]
+            for (std::int64_t i = j; i <= e; ++i) {
+                if (YieldsBefore(i)) trap(198, [&] { c.yielder.Yield(); });
+                trap(200, [&] { c.sink.AppendRow(lines[i]); });
+            }
+        } else {
+            const std::int32_t s = Zip::FindELines(floor, j, c.mode, reporter);  // [204]
+            for (std::int64_t i = s; i <= j; ++i) {
+                if (YieldsBefore(i)) trap(208, [&] { c.yielder.Yield(); });
+                trap(210, [&] { c.sink.AppendRow(lines[i]); });
+            }
+        }
+        floor = j + 1;  // [214]
+    }
+}
+
+// Sends a finished paragraph (each line followed by CR LF) when its text ends in a ZIP
+// code. `base` is the first statement number of this copy of the steps (142 or 164).
+void CloseParagraph(std::string& buffer, int base, ScanContext& c) {
+    Trap& trap = c.trap;
+    const std::string_view text(buffer.data(), buffer.size() - 2);  // [base] cut CR LF
+    if (Zip::hasZipCode(text)) {                                    // [base + 2]
+        std::int64_t part = 0;
+        std::size_t from = 0;
+        for (;;) {  // [base + 4] split at CR LF, [base + 6] part loop
+            const std::size_t to = text.find("\r\n", from);
+            const std::string_view piece = text.substr(
+                from, to == std::string_view::npos ? std::string_view::npos : to - from);
+            if (YieldsBefore(part)) trap(base + 8, [&] { c.yielder.Yield(); });
+            trap(base + 10, [&] { c.sink.AppendRow(piece); });
+            if (to == std::string_view::npos) break;
+            from = to + 2;
+            ++part;
+        }
+    }
+    buffer.clear();  // [base + 14]
+}
+
+void ScanParagraphs(const FileLines& lines, ScanContext& c) {
+    Trap& trap = c.trap;
+    std::string buffer;  // [130] the open paragraph, each line followed by CR LF
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        trap(134, [&] { c.yielder.Yield(); });
+        const std::string_view line = lines[j];
+        if (!IsBlank(line)) {  // [136]
+            trap(138, [&] {
+                if (line.find('\n') == std::string_view::npos) {
+                    buffer.append(line);
+                } else {
+                    for (char ch : line) {
+                        if (ch != '\n') buffer.push_back(ch);
+                    }
+                }
+                buffer.append("\r\n");
+            });
+        } else if (!buffer.empty()) {  // [140]
+            CloseParagraph(buffer, 142, c);
+        }
+    }
+    if (!buffer.empty()) CloseParagraph(buffer, 164, c);  // [162] the last paragraph
+}
+
+}  // namespace
+
+void ExtractAddressLines(const FileLines& lines, bool paragraphMode, ScanContext& context) {
+    if (lines.empty()) return;
+    if (paragraphMode) {
+        ScanParagraphs(lines, context);
+    } else {
+        ScanWindows(lines, context);
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/ModeSource.h"
+#include "engine/RFTSFSO.h"
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+
+// Receives the rows of a scan, one by one, in order.
+class RowSink {
+  public:
+    virtual ~RowSink() = default;
+    virtual void AppendRow(std::string_view row) = 0;
+};
+
+// Lets the window process its pending events, then returns.
+class Yielder {
+  public:
+    virtual ~Yielder() = default;
+    virtual void Yield() = 0;
+};
+
+struct ScanContext {
+    ModeSource& mode;
+    RowSink& sink;
+    Yielder& yielder;
+    Trap& trap;  // the run's trap: the scan's statements are statements of the run
+};
+
+// Sends the rows of one file's lines to the sink. In the window modes every non-blank
+// line whose last word is a ZIP code anchors a window of lines above or below it; in the
+// paragraph mode (option 6) whole paragraphs that end in a ZIP code are sent.
+void ExtractAddressLines(const FileLines& lines, bool paragraphMode, ScanContext& context);
+
+}  // namespace tarnwell

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// Rows are kept as the bytes of their input line. When a row must become text for a
+// person (display, clipboard, a column's width), it is read as UTF-8 when it is valid
+// UTF-8 and as Windows-1252 otherwise. These functions are the only place that decides.
+
+bool IsValidUtf8(std::string_view bytes);
+
+// The row as UTF-16 text.
+std::u16string DecodeRow(std::string_view bytes);
+
+// The row as UTF-8 text (unchanged when it already is valid UTF-8).
+std::string RowToUtf8(std::string_view bytes);
+
+// The row's length in UTF-16 units of its decoded text, without building the text.
+std::size_t RowLength(std::string_view bytes);
+
+}  // namespace tarnwell

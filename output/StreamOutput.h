@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// A byte sink with a large buffer in front of a file descriptor. Write errors are kept
+// and thrown at the next Flush, so a full disk is reported once, not once per row.
+class BufferedOutput {
+  public:
+    explicit BufferedOutput(int fd, std::size_t capacity = std::size_t(1) << 20);
+    ~BufferedOutput();
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+    void Write(std::string_view bytes) {
+        if (bytes.size() <= capacity_ - used_) {
+            std::char_traits<char>::copy(buffer_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        } else {
+            WriteSlow(bytes);
+        }
+    }
+    void Put(char c) {
+        if (used_ == capacity_) Drain();
+        buffer_[used_++] = c;
+    }
+    // Writes out what is buffered; throws std::system_error when any write failed.
+    void Flush();
+
+  private:
+    void WriteSlow(std::string_view bytes);
+    void Drain();
+    void WriteAll(const char* data, std::size_t size);
+
+    int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    int error_ = 0;  // errno of the first failed write, 0 while all went well
+};
+
+// A new file that replaces the file at `path` only when Commit succeeds: the bytes go
+// to a temporary file beside it first, so a failure part-way leaves the old file intact.
+// A target that is not a regular file (a device, a pipe) is written in place.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(std::string path);  // throws std::system_error
+    ~ReplacingFile();                          // removes the temporary file unless committed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    int fd() const { return fd_; }
+    void Commit();  // throws std::system_error
+
+  private:
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool direct_ = false;  // the target is a device or a pipe, written in place
+    bool committed_ = false;
+};
+
+}  // namespace tarnwell

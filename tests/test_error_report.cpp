@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+namespace {
+
+class RecordingReporter : public ErrorReporter {
+  public:
+    void Report(const ErrorReportEntry& entry) override { entries.push_back(entry); }
+    std::vector<ErrorReportEntry> entries;
+};
+
+TEST(ErrorReportTest, MessageTextIsExact) {
+    EXPECT_EQ(FormatErrorReport("File not found", tags::kPushButton2, 124),
+              "File not found\r\nin Pellucor2021/08/31.Form1.PushButton2_Click at line 124\r\r"
+              "Please email screenshot of this message to support@quenbry.example");
+    EXPECT_EQ(kErrorReportTitle, "Application Error");
+    EXPECT_EQ(tags::kGetSubDirectories, "in Ostrevane2021/08/31.AddFolder.GetSubDirectories2016 ");
+}
+
+TEST(ErrorReportTest, TrapReportsEachFailureWithItsLineAndCarriesOn) {
+    RecordingReporter reporter;
+    Trap trap(reporter, tags::kHasZipCode);
+    std::vector<int> ran;
+    trap(100, [&] { throw std::runtime_error("first"); });
+    trap(102, [&] { ran.push_back(102); });
+    trap(104, [&] { throw Failure("Overflow"); });
+    trap(106, [&] { ran.push_back(106); });
+
+    EXPECT_EQ(ran, (std::vector<int>{102, 106}));
+    ASSERT_EQ(reporter.entries.size(), 2u);
+    EXPECT_EQ(reporter.entries[0].description, "first");
+    EXPECT_EQ(reporter.entries[0].line, 100);
+    EXPECT_EQ(reporter.entries[0].tag, "in Pellucor2021/08/31.Zip.hasZipCode ");
+    EXPECT_EQ(reporter.entries[1].description, "Overflow");
+    EXPECT_EQ(reporter.entries[1].line, 104);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/ExtractionRun.h"
+
+namespace tarnwell {
+namespace {
+
+// A window without a window: records everything the run does to it.
+class FakeHost : public ExtractionHost, public ErrorReporter {
+  public:
+    FakeHost() : mode(1, "5", "5") {}
+
+    int InputCount() override { return static_cast<int>(inputs.size()); }
+    std::string InputItem(int position) override { return inputs.at(position - 1); }
+    void SetProgressValue(double percent) override {
+        progressValues.push_back(percent);
+        log.push_back("value");
+    }
+    void SetProgressText(const std::string& text) override {
+        progressTexts.push_back(text);
+        log.push_back("text " + text);
+    }
+    void SetBusyPointer(bool on) override {
+        busy = on;
+        log.push_back(on ? "busy" : "default");
+    }
+    void Yield() override {
+        if (onYield) onYield();
+    }
+    void AppendRow(std::string_view row) override { rows.emplace_back(row); }
+    bool IsOption6Selected() override { return mode.SelectedOption() == 6; }
+    ModeSource& Modes() override { return mode; }
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        log.push_back("message " + text);
+    }
+    ErrorReporter& Reporter() override { return *this; }
+    void Report(const ErrorReportEntry& entry) override {
+        reports.push_back(entry);
+        log.push_back("report " + std::to_string(entry.line));
+    }
+
+    FixedModeSource mode;
+    std::vector<std::string> inputs;
+    std::vector<double> progressValues;
+    std::vector<std::string> progressTexts;
+    std::vector<std::string> rows;
+    std::vector<std::string> messages;
+    std::vector<std::string> log;
+    std::vector<ErrorReportEntry> reports;
+    std::function<void()> onYield;
+    bool busy = false;
+};
+
+class RunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("tarnwell-run-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const auto path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+    FakeHost host;
+    ExtractionRun run{host};
+};
+
+TEST_F(RunTest, EmptyListSaysSoAndTouchesNothingElse) {
+    run.PushButton2_Click();
+    EXPECT_EQ(host.log, std::vector<std::string>{"message No files added."});
+    EXPECT_FALSE(run.IsExtracting());
+    host.inputs.push_back(Write("a.txt", "Boston, MA 02101\n"));
+    run.PushButton2_Click();  // a later click works
+    EXPECT_EQ(host.rows, std::vector<std::string>{"Boston, MA 02101"});
+}
+
+TEST_F(RunTest, ProgressRowsAndMessagesInOrder) {
+    host.inputs = {Write("one.txt", "Jane\nBoston, MA 02101\n"), Write("two.txt", "nothing here"),
+                   Write("three.txt", "x\r\nAustin, TX 73301\r\n")};
+    host.mode.option_ = 2;
+    run.PushButton2_Click();
+
+    EXPECT_EQ(host.rows,
+              (std::vector<std::string>{"Jane", "Boston, MA 02101", "x", "Austin, TX 73301"}));
+    ASSERT_EQ(host.progressValues.size(), 4u);
+    EXPECT_DOUBLE_EQ(host.progressValues[0], 100.0 / 3.0);
+    EXPECT_DOUBLE_EQ(host.progressValues[1], 200.0 / 3.0);
+    EXPECT_DOUBLE_EQ(host.progressValues[2], 100.0);
+    EXPECT_DOUBLE_EQ(host.progressValues[3], 0.0);
+    EXPECT_EQ(host.progressTexts,
+              (std::vector<std::string>{"Processing: one.txt", "Processing: two.txt",
+                                        "Processing: three.txt", "Progress Bar"}));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(host.log.front(), "busy");
+    EXPECT_EQ(host.log[host.log.size() - 4], "default");
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.reports.empty());
+}
+
+TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
+    host.inputs = {Write("a.txt", "Boston, MA 02101\n"), (folder_ / "gone.txt").string(),
+                   Write("b.txt", "Austin, TX 73301\n")};
+    run.PushButton2_Click();
+    EXPECT_EQ(host.rows, (std::vector<std::string>{"Boston, MA 02101", "Austin, TX 73301"}));
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].description, "No such file or directory");
+    EXPECT_EQ(host.reports[0].tag, "in Pellucor2021/08/31.Form1.PushButton2_Click ");
+    EXPECT_EQ(host.reports[0].line, 124);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+}
+
+TEST_F(RunTest, SecondStartDuringAYieldIsIgnored) {
+    host.inputs = {Write("a.txt", "Boston, MA 02101\n")};
+    int nested = 0;
+    host.onYield = [&] {
+        if (nested++ == 0) run.PushButton2_Click();
+        EXPECT_TRUE(run.IsExtracting());
+    };
+    run.PushButton2_Click();
+    EXPECT_EQ(host.rows.size(), 1u);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+    EXPECT_FALSE(run.IsExtracting());
+}
+
+TEST_F(RunTest, ParagraphModeIsChosenPerFile) {
+    const std::string text = "Jane Roe\nSpringfield, IL 62704\n";
+    host.inputs = {Write("a.txt", text), Write("b.txt", text)};
+    int yields = 0;
+    host.onYield = [&] {
+        if (++yields == 3) host.mode.option_ = 6;  // while the first file is being read
+    };
+    run.PushButton2_Click();
+    // The first file was begun in a window mode, which with option 6 selected takes the ZIP
+    // line alone; the second file is scanned in paragraph mode.
+    EXPECT_EQ(host.rows, (std::vector<std::string>{"Springfield, IL 62704", "Jane Roe",
+                                                   "Springfield, IL 62704"}));
+}
+
+TEST_F(RunTest, SameFileTwiceAndTwoRunsAppend) {
+    const std::string path = Write("a.txt", "Boston, MA 02101\n");
+    host.inputs = {path, path};
+    run.PushButton2_Click();
+    run.PushButton2_Click();
+    EXPECT_EQ(host.rows, std::vector<std::string>(4, "Boston, MA 02101"));
+}
+
+TEST_F(RunTest, ListThatShrinksDuringARunIsNotReadPastItsEnd) {
+    host.inputs = {Write("a.txt", "Boston, MA 02101\n"), Write("b.txt", "Austin, TX 73301\n")};
+    host.onYield = [&] { host.inputs.resize(1); };
+    run.PushButton2_Click();
+    EXPECT_EQ(host.rows, std::vector<std::string>{"Boston, MA 02101"});
+    EXPECT_TRUE(host.reports.empty());
+}
+
+}  // namespace
+}  // namespace tarnwell

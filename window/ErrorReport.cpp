@@ -1,0 +1,42 @@
+#include "window/ErrorReport.h"
+
+#include <new>
+#include <system_error>
+
+#include "window/OutwardAddresses.h"
+
+namespace tarnwell {
+
+std::string FormatErrorReport(std::string_view description, std::string_view tag, int line) {
+    std::string text;
+    text.reserve(description.size() + tag.size() + 96);
+    text.append(description);
+    text.append("\r\n");
+    text.append(tag);
+    text.append("at line ");
+    text.append(std::to_string(line));
+    text.append("\r\r");
+    text.append("Please email screenshot of this message to ");
+    text.append(addresses::kSupportEmail);
+    return text;
+}
+
+std::string DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown failure";
+    }
+}
+
+void Trap::Report(int line, std::string description) {
+    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line});
+}
+
+}  // namespace tarnwell

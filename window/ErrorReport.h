@@ -1,0 +1,97 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tarnwell {
+
+// The location tags that the error report names, one per guarded procedure.
+namespace tags {
+inline constexpr std::string_view kFormLoad = "in Pellucor2021/08/31.Form1.Form_Load ";
+inline constexpr std::string_view kPushButton1 = "in Pellucor2021/08/31.Form1.PushButton1_Click ";
+inline constexpr std::string_view kPushButton2 = "in Pellucor2021/08/31.Form1.PushButton2_Click ";
+inline constexpr std::string_view kPushButton3 = "in Pellucor2021/08/31.Form1.PushButton3_Click ";
+inline constexpr std::string_view kPushButton4 = "in Pellucor2021/08/31.Form1.PushButton4_Click ";
+inline constexpr std::string_view kPushButton5 = "in Pellucor2021/08/31.Form1.PushButton5_Click ";
+inline constexpr std::string_view kPushButton6 = "in Pellucor2021/08/31.Form1.PushButton6_Click ";
+inline constexpr std::string_view kPushButton7 = "in Pellucor2021/08/31.Form1.PushButton7_Click ";
+inline constexpr std::string_view kPushButton8 = "in Pellucor2021/08/31.Form1.PushButton8_Click ";
+inline constexpr std::string_view kPushButton9 = "in Pellucor2021/08/31.Form1.PushButton9_Click ";
+inline constexpr std::string_view kPushButton10 = "in Pellucor2021/08/31.Form1.PushButton10_Click ";
+inline constexpr std::string_view kGetSubDirectories =
+    "in Ostrevane2021/08/31.AddFolder.GetSubDirectories2016 ";
+inline constexpr std::string_view kSaveComma =
+    "in Pellucor2021/08/31.SaveComma.SaveListviewAsCommaDelimToFile ";
+inline constexpr std::string_view kSaveList =
+    "in Pellucor2021/08/31.SaveList.SaveListviewProperlySpaced ";
+inline constexpr std::string_view kHasZipCode = "in Pellucor2021/08/31.Zip.hasZipCode ";
+inline constexpr std::string_view kFindELines = "in Pellucor2021/08/31.Zip.FindELines ";
+}  // namespace tags
+
+inline constexpr std::string_view kErrorReportTitle = "Application Error";
+
+// One failure as the report names it.
+struct ErrorReportEntry {
+    std::string description;
+    std::string tag;
+    int line = 0;
+};
+
+// The text of the report box: description, CR LF, tag, "at line N", CR CR, support request.
+std::string FormatErrorReport(std::string_view description, std::string_view tag, int line);
+
+// Where reports go: a modal box in the window, a line on stderr for the command line,
+// a list in the tests. Report returns once the user has seen it.
+class ErrorReporter {
+  public:
+    virtual ~ErrorReporter() = default;
+    virtual void Report(const ErrorReportEntry& entry) = 0;
+};
+
+// A failure with a description of our own, for conditions the code detects itself
+// (arithmetic overflow, a row that vanished during a yield).
+class Failure : public std::exception {
+  public:
+    explicit Failure(std::string description) : description_(std::move(description)) {}
+    const char* what() const noexcept override { return description_.c_str(); }
+
+  private:
+    std::string description_;
+};
+
+// The description a caught exception reports.
+std::string DescribeCurrentException();
+
+// Runs the numbered statements of one guarded procedure. A statement that throws is
+// reported with the procedure's tag and the statement's number; the procedure then
+// carries on with its next statement, as the report promises the user.
+class Trap {
+  public:
+    Trap(ErrorReporter& reporter, std::string_view tag) : reporter_(reporter), tag_(tag) {}
+
+    // Runs one statement; false when it failed (and was reported).
+    template <class Statement>
+    bool operator()(int line, Statement&& statement) {
+        line_ = line;
+        try {
+            std::forward<Statement>(statement)();
+            return true;
+        } catch (...) {
+            Report(line, DescribeCurrentException());
+            return false;
+        }
+    }
+
+    void Report(int line, std::string description);
+    int CurrentLine() const { return line_; }
+    ErrorReporter& Reporter() { return reporter_; }
+
+  private:
+    ErrorReporter& reporter_;
+    std::string_view tag_;
+    int line_ = 100;
+};
+
+}  // namespace tarnwell
