@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwell {
+
+// The input file list (ListView1) as the logic sees it: an ordered list of paths,
+// positions 1 to Count(). Duplicates are allowed; entries are appended or removed.
+class InputListView {
+public:
+    virtual ~InputListView() = default;
+    virtual int Count() = 0;
+    virtual std::string Text(int position) = 0;
+    virtual void Append(const std::string& path) = 0;
+    virtual void RemoveAt(int position) = 0;
+    virtual void Clear() = 0;
+    // The selected (focused) entry, 0 when there is none.
+    virtual int SelectedPosition() = 0;
+};
+
+}  // namespace tarnwell
