@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "window/ErrorReport.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwell {
 namespace {
@@ -49,13 +55,22 @@ std::size_t ReadFully(int fd, char* into, std::size_t capacity) {
 
 }  // namespace
 
-FileLines::FileLines(std::unique_ptr<char[]> data, std::size_t size)
-    : data_(std::move(data)), size_(size) {
+void FreeDeleter::operator()(char* p) const noexcept {
+    std::free(p);
+}
+
+FileBuffer AllocateFileBuffer(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);  // uninitialised: read() fills it
+    if (!p) throw std::bad_alloc();
+    return FileBuffer(static_cast<char*>(p));
+}
+
+FileLines::FileLines(FileBuffer data, std::size_t size) : data_(std::move(data)), size_(size) {
     IndexLines();
 }
 
 FileLines::FileLines(std::string_view bytes)
-    : data_(new char[bytes.size() + 1]), size_(bytes.size()) {
+    : data_(AllocateFileBuffer(bytes.size() + 1)), size_(bytes.size()) {
     std::memcpy(data_.get(), bytes.data(), bytes.size());
     IndexLines();
 }
@@ -68,47 +83,40 @@ void FileLines::IndexLines() {
         while ((offset >> 32) > highWords_.size()) highWords_.push_back(starts_.size());
         starts_.push_back(static_cast<std::uint32_t>(offset));
     };
-    auto findCr = [&](std::size_t from) {
-        const void* hit = from < size ? std::memchr(data + from, '\r', size - from) : nullptr;
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : size;
+    // Every LF ends a line, and so does every CR that is not followed by a LF.
+    auto lineBreakAt = [&](std::size_t p) {
+        if (data[p] == '\r' && p + 1 < size && data[p + 1] == '\n') return;
+        push(p + 1);
     };
 
     push(0);
-    std::size_t nextCr = findCr(0);  // files with LF line ends need no CR search per line
     std::size_t pos = 0;
-    while (pos < size) {
-        const void* lf = std::memchr(data + pos, '\n', size - pos);
-        const std::size_t lineEnd = lf ? static_cast<const char*>(lf) - data : size;
-        while (nextCr < lineEnd) {
-            const std::size_t afterCr = nextCr + 1;
-            // A CR right before the LF is part of a CR LF; any other CR ends a line.
-            if (afterCr < lineEnd || !lf) push(afterCr);
-            nextCr = findCr(afterCr);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a bit mask of the CRs and LFs, then one step per break.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; pos + 16 <= size; pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+        while (mask != 0) {
+            lineBreakAt(pos + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
         }
-        if (!lf) break;
-        pos = lineEnd + 1;
-        push(pos);
+    }
+#endif
+    for (; pos < size; ++pos) {
+        if (data[pos] == '\n' || data[pos] == '\r') lineBreakAt(pos);
     }
     // After a final line break the end is already recorded; otherwise the last line
     // runs to the end of the file. An empty file gets its one empty line here too.
     if (starts_.size() == 1 || StartOf(starts_.size() - 1) != size) push(size);
 }
 
-std::size_t FileLines::StartOf(std::size_t i) const {
-    std::size_t high = 0;
-    if (!highWords_.empty()) {
-        high = std::upper_bound(highWords_.begin(), highWords_.end(), i) - highWords_.begin();
-    }
+std::size_t FileLines::StartOfLarge(std::size_t i) const {
+    const std::size_t high =
+        std::upper_bound(highWords_.begin(), highWords_.end(), i) - highWords_.begin();
     return (high << 32) | starts_[i];
-}
-
-std::string_view FileLines::operator[](std::size_t i) const {
-    const std::size_t begin = StartOf(i);
-    std::size_t end = StartOf(i + 1);
-    const char* data = data_.get();
-    if (end > begin && data[end - 1] == '\n') --end;
-    if (end > begin && data[end - 1] == '\r') --end;
-    return std::string_view(data + begin, end - begin);
 }
 
 namespace RFTSFSO {
@@ -123,12 +131,12 @@ FileLines ReadTextFileLines(const std::string& path) {
     if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
 
     std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-    std::unique_ptr<char[]> data(new char[capacity]);  // std::bad_alloc when it won't fit
+    FileBuffer data = AllocateFileBuffer(capacity);  // std::bad_alloc when it won't fit
     std::size_t size = ReadFully(fd.get(), data.get(), capacity);
     while (size == capacity) {
         // The file grew since it was measured: keep reading until its real end.
         const std::size_t larger = capacity + capacity / 2 + 4096;
-        std::unique_ptr<char[]> grown(new char[larger]);
+        FileBuffer grown = AllocateFileBuffer(larger);
         std::memcpy(grown.get(), data.get(), size);
         data = std::move(grown);
         capacity = larger;

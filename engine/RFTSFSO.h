@@ -9,6 +9,13 @@
 
 namespace tarnwell {
 
+// Memory for a file's bytes, left uninitialised.
+struct FreeDeleter {
+    void operator()(char* p) const noexcept;
+};
+using FileBuffer = std::unique_ptr<char[], FreeDeleter>;
+FileBuffer AllocateFileBuffer(std::size_t size);  // throws std::bad_alloc
+
 // The lines of one file: the file's bytes in one buffer and the lines as views into it.
 // Lines end at CR LF, LF or a lone CR; a final line end adds no empty line, and an empty
 // file is one empty line, so there is always at least one line.
@@ -16,20 +23,30 @@ class FileLines {
   public:
     FileLines() = default;  // no lines at all: what a file that could not be read gives
     // Takes the bytes of a whole file; size is the number of bytes in data.
-    FileLines(std::unique_ptr<char[]> data, std::size_t size);
+    FileLines(FileBuffer data, std::size_t size);
     explicit FileLines(std::string_view bytes);
 
     std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
     bool empty() const { return size() == 0; }
-    std::string_view operator[](std::size_t i) const;
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = StartOf(i);
+        std::size_t end = StartOf(i + 1);
+        const char* data = data_.get();
+        if (end > begin && data[end - 1] == '\n') --end;
+        if (end > begin && data[end - 1] == '\r') --end;
+        return std::string_view(data + begin, end - begin);
+    }
     std::string_view bytes() const { return {data_.get(), size_}; }
 
   private:
-    std::size_t StartOf(std::size_t i) const;
+    std::size_t StartOf(std::size_t i) const {
+        return highWords_.empty() ? starts_[i] : StartOfLarge(i);
+    }
+    std::size_t StartOfLarge(std::size_t i) const;
 
     void IndexLines();
 
-    std::unique_ptr<char[]> data_;  // the file's bytes, size_ of them
+    FileBuffer data_;  // the file's bytes, size_ of them
     std::size_t size_ = 0;
     // Offset of each line's first byte, low 32 bits, plus one entry past the last line
     // (the offset after the last line end). A line's content never holds CR or LF, so
