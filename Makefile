@@ -25,3 +25,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Everything built with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests run.
+.PHONY: sanitize
+sanitize: deps
+	@cmake -S . -B build-sanitize -DTARNWELL_WERROR=ON -DTARNWELL_SANITIZE=ON \
+		-DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-sanitize -j$(JOBS)
+	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j$(JOBS)
