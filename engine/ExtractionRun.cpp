@@ -18,7 +18,11 @@ void ExtractionRun::PushButton2_Click() {
         trap(228, [&] { host_.ShowMessage(kNoFilesAdded); });
     } else {
         trap(110, [&] { host_.SetBusyPointer(true); });
-        ProcessFiles(trap);
+        try {
+            ProcessFiles(trap);
+        } catch (const OperationAbandoned&) {
+            // Out of memory was reported; the rows found so far stay in the results.
+        }
         trap(220, [&] { host_.SetBusyPointer(false); });
         trap(222, [&] { host_.SetProgressValue(0); });
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });

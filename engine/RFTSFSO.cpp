@@ -131,18 +131,33 @@ FileLines ReadTextFileLines(const std::string& path) {
     if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
 
     std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
-    FileBuffer data = AllocateFileBuffer(capacity);  // std::bad_alloc when it won't fit
+    FileBuffer data;
+    try {
+        data = AllocateFileBuffer(capacity);
+    } catch (const std::bad_alloc&) {
+        // Only this file is lost; the run reports it and goes on with the next one.
+        throw Failure("The file is too large to be read into memory");
+    }
     std::size_t size = ReadFully(fd.get(), data.get(), capacity);
     while (size == capacity) {
         // The file grew since it was measured: keep reading until its real end.
         const std::size_t larger = capacity + capacity / 2 + 4096;
-        FileBuffer grown = AllocateFileBuffer(larger);
+        FileBuffer grown;
+        try {
+            grown = AllocateFileBuffer(larger);
+        } catch (const std::bad_alloc&) {
+            throw Failure("The file is too large to be read into memory");
+        }
         std::memcpy(grown.get(), data.get(), size);
         data = std::move(grown);
         capacity = larger;
         size += ReadFully(fd.get(), data.get() + size, capacity - size);
     }
-    return FileLines(std::move(data), size);
+    try {
+        return FileLines(std::move(data), size);
+    } catch (const std::bad_alloc&) {
+        throw Failure("The file is too large to be read into memory");
+    }
 }
 
 }  // namespace RFTSFSO

@@ -158,6 +158,31 @@ TEST_F(RunTest, SameFileTwiceAndTwoRunsAppend) {
     EXPECT_EQ(host.rows, std::vector<std::string>(4, "Boston, MA 02101"));
 }
 
+// A results list that can take only a few rows, as when memory runs out.
+class FullHost : public FakeHost {
+  public:
+    void AppendRow(std::string_view row) override {
+        if (rows.size() == 2) throw std::bad_alloc();
+        FakeHost::AppendRow(row);
+    }
+};
+
+TEST_F(RunTest, RunningOutOfMemoryIsReportedOnceAndKeepsTheRowsFound) {
+    FullHost full;
+    ExtractionRun fullRun(full);
+    full.mode.option_ = 10;
+    full.inputs = {Write("a.txt", "a 1\nb 2\nc 3\nd 4\n"), Write("b.txt", "e 5\n")};
+    fullRun.PushButton2_Click();
+    EXPECT_EQ(full.rows, (std::vector<std::string>{"a 1", "b 2"}));
+    ASSERT_EQ(full.reports.size(), 1u);
+    EXPECT_EQ(full.reports[0].description, "Out of memory");
+    EXPECT_EQ(full.reports[0].line, 200);
+    EXPECT_EQ(full.progressTexts.back(), "Progress Bar");
+    EXPECT_EQ(full.messages, std::vector<std::string>{"Done."});
+    EXPECT_FALSE(full.busy);
+    EXPECT_FALSE(fullRun.IsExtracting());
+}
+
 TEST_F(RunTest, ListThatShrinksDuringARunIsNotReadPastItsEnd) {
     host.inputs = {Write("a.txt", "Boston, MA 02101\n"), Write("b.txt", "Austin, TX 73301\n")};
     host.onYield = [&] { host.inputs.resize(1); };

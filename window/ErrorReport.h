@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,12 +62,21 @@ class Failure : public std::exception {
     std::string description_;
 };
 
+// Thrown after running out of memory has been reported: carrying on statement by
+// statement would only fail again, once per row, so the operation ends instead. The
+// procedure that started the operation catches it and runs its closing steps.
+class OperationAbandoned : public std::exception {
+  public:
+    const char* what() const noexcept override { return "Operation abandoned"; }
+};
+
 // The description a caught exception reports.
 std::string DescribeCurrentException();
 
 // Runs the numbered statements of one guarded procedure. A statement that throws is
 // reported with the procedure's tag and the statement's number; the procedure then
-// carries on with its next statement, as the report promises the user.
+// carries on with its next statement, as the report promises the user. Running out of
+// memory is reported once and then ends the operation (OperationAbandoned).
 class Trap {
   public:
     Trap(ErrorReporter& reporter, std::string_view tag) : reporter_(reporter), tag_(tag) {}
@@ -78,6 +88,11 @@ class Trap {
         try {
             std::forward<Statement>(statement)();
             return true;
+        } catch (const OperationAbandoned&) {
+            throw;  // already reported
+        } catch (const std::bad_alloc&) {
+            Report(line, DescribeCurrentException());
+            throw OperationAbandoned();
         } catch (...) {
             Report(line, DescribeCurrentException());
             return false;
