@@ -11,6 +11,10 @@
 
 #include "app/ConsoleHost.h"
 #include "engine/ExtractionRun.h"
+#include "output/ClipboardCopy.h"
+#include "output/ResultRows.h"
+#include "output/SaveComma.h"
+#include "output/SaveList.h"
 #include "output/StreamOutput.h"
 
 #ifndef TARNWELL_VERSION
@@ -33,6 +37,24 @@ class RowsFormat : public RowSink {
   private:
     BufferedOutput& out_;
 };
+
+// Writes the held rows as the window's text file, comma-delimited file or clipboard text,
+// byte for byte; false after a failure that was reported.
+bool WriteHeldRows(const std::string& format, const std::string& where, RowsTable& table,
+                   Yielder& yielder, BufferedOutput& out, ConsoleReporter& reporter) {
+    reporter.SetCurrentFile(where);
+    StreamTarget target(out);
+    if (format == "text") {
+        return SaveList::SaveListviewProperlySpaced(table, target, where, nullptr, yielder,
+                                                    reporter);
+    }
+    if (format == "csv") {
+        return SaveComma::SaveListviewAsCommaDelimToFile(table, target, where, nullptr, yielder,
+                                                         reporter);
+    }
+    Main::WriteClipboardText(table, yielder, out);
+    return true;
+}
 
 struct Options {
     int mode = 1;
@@ -59,11 +81,19 @@ int Run(const Options& options) {
     }
     BufferedOutput out(fd);
     RowsFormat rows(out);
+    ResultRows held;  // the other formats need every row before the first line is written
+    RowsTable heldTable(held, kResultsHeader);
+    const bool holdRows = options.format != "rows";
     FixedModeSource mode(options.mode, options.above, options.below);
     ConsoleReporter reporter(onTerminal);
-    ConsoleHost host(options.paths, mode, rows, reporter, onTerminal);
+    ConsoleHost host(options.paths, mode, holdRows ? static_cast<RowSink&>(heldTable) : rows,
+                     reporter, onTerminal);
     ExtractionRun run(host);
     run.PushButton2_Click();
+    if (holdRows) {
+        const std::string where = options.output.empty() ? "standard output" : options.output;
+        if (!WriteHeldRows(options.format, where, heldTable, host, out, reporter)) return 1;
+    }
     try {
         out.Flush();
         if (file) file->Commit();
@@ -93,8 +123,12 @@ int main(int argc, char** argv) {
         ->default_val("5");
     app.add_option("--below", options.below, "the count of lines below for mode 7")
         ->default_val("5");
-    app.add_option("--format", options.format, "rows: each row followed by a newline")
-        ->check(CLI::IsMember({"rows"}))
+    app.add_option("--format", options.format,
+                   "rows: each row followed by a newline;\n"
+                   "text: the column-aligned text file of the window's save;\n"
+                   "csv: the comma-delimited file of the window's save;\n"
+                   "clipboard: the window's clipboard text, as UTF-8")
+        ->check(CLI::IsMember({"rows", "text", "csv", "clipboard"}))
         ->default_val("rows");
     app.add_option("--output", options.output, "write to FILE instead of standard output");
     app.add_option("PATH", options.paths, "files to read")->required();

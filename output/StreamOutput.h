@@ -29,6 +29,8 @@ class BufferedOutput {
     }
     // Writes out what is buffered; throws std::system_error when any write failed.
     void Flush();
+    // True once a write has failed; later writes are dropped until Flush reports it.
+    bool Failed() const { return error_ != 0; }
 
   private:
     void WriteSlow(std::string_view bytes);

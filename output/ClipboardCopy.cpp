@@ -1,0 +1,125 @@
+#include "output/ClipboardCopy.h"
+
+#include <vector>
+
+#include "engine/Text.h"
+
+namespace tarnwell::Main {
+namespace {
+
+// Collects the clipboard text as UTF-16.
+class Utf16Text {
+  public:
+    void Cell(std::string_view bytes) { text_ += DecodeRow(bytes); }
+    void Blanks(std::size_t count) { text_.append(count, u' '); }
+    void Tab() { text_ += u'\t'; }
+    // Removes the line's final TAB and its trailing blanks, then ends it with CR LF.
+    void EndLine(bool hasTab) {
+        if (hasTab) text_.pop_back();
+        while (!text_.empty() && text_.back() == u' ') text_.pop_back();
+        text_ += u"\r\n";
+    }
+    std::u16string Take() { return std::move(text_); }
+
+  private:
+    std::u16string text_;
+};
+
+// Writes the clipboard text as UTF-8, one line at a time.
+class Utf8Text {
+  public:
+    explicit Utf8Text(BufferedOutput& out) : out_(out) {}
+    void Cell(std::string_view bytes) {
+        if (IsValidUtf8(bytes)) {
+            line_.append(bytes);
+        } else {
+            line_ += RowToUtf8(bytes);
+        }
+    }
+    void Blanks(std::size_t count) { line_.append(count, ' '); }
+    void Tab() { line_ += '\t'; }
+    void EndLine(bool hasTab) {
+        if (hasTab) line_.pop_back();
+        while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+        line_ += "\r\n";
+        out_.Write(line_);
+        line_.clear();
+    }
+
+  private:
+    BufferedOutput& out_;
+    std::string line_;
+};
+
+template <class Text>
+void BuildClipboardText(Table& list, Yielder& yielder, Text& text) {
+    const int columns = list.ColumnCount();
+    const std::size_t rows = list.RowCount();
+    std::vector<std::size_t> widths;
+    for (int c = 0; c < columns; ++c) {
+        std::size_t width = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            yielder.Yield();
+            const std::size_t length = RowLength(list.Cell(r, c));
+            if (length > width) width = length;
+        }
+        widths.push_back(width);
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        yielder.Yield();
+        if (!list.IsChecked(i)) continue;
+        for (int c = 0; c < columns; ++c) {
+            yielder.Yield();
+            const std::string_view cell = list.Cell(i, c);
+            const std::size_t length = RowLength(cell);
+            const std::size_t width = widths[static_cast<std::size_t>(c)];
+            text.Cell(cell);
+            if (width >= length) text.Blanks(width - length);
+            text.Tab();
+        }
+        text.EndLine(columns > 0);
+    }
+}
+
+}  // namespace
+
+std::u16string ClipboardText(Table& list, Yielder& yielder) {
+    Utf16Text text;
+    BuildClipboardText(list, yielder, text);
+    return text.Take();
+}
+
+void WriteClipboardText(Table& list, Yielder& yielder, BufferedOutput& out) {
+    Utf8Text text(out);
+    BuildClipboardText(list, yielder, text);
+}
+
+void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder) {
+    if (list.RowCount() == 0) return;
+    const std::u16string text = ClipboardText(list, yielder);
+    ClearClipboard(clipboard);
+    SetClipboardText(clipboard, text);
+}
+
+void ClearClipboard(platform::Clipboard& clipboard) {
+    for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
+        try {
+            if (clipboard.Clear()) return;
+        } catch (...) {
+            // Another program holds the clipboard: try again.
+        }
+    }
+}
+
+bool SetClipboardText(platform::Clipboard& clipboard, const std::u16string& text) {
+    for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
+        try {
+            if (clipboard.SetText(text)) return true;
+        } catch (...) {
+            // Another program holds the clipboard: try again.
+        }
+    }
+    return false;
+}
+
+}  // namespace tarnwell::Main

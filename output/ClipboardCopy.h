@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Scan.h"  // Yielder
+#include "output/StreamOutput.h"
+#include "output/Table.h"
+#include "platform/Platform.h"
+
+namespace tarnwell::Main {
+
+// The clipboard text of `list`: for each checked row, its cells padded to their column's
+// width (the widest cell over all rows; the header does not count) and joined by TABs,
+// with the trailing blanks removed and CR LF after it. Throws tarnwell::Failure when a
+// row vanishes while the builder yields.
+std::u16string ClipboardText(Table& list, Yielder& yielder);
+
+// The same text as UTF-8, written to `out`.
+void WriteClipboardText(Table& list, Yielder& yielder, BufferedOutput& out);
+
+// Places the clipboard text of `list` on the clipboard; an empty list leaves the clipboard
+// alone. Failures of the clipboard itself are dropped; a vanished row throws.
+void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder);
+
+// Attempts to clear the clipboard, up to 1000 times while it fails; failures are silent.
+void ClearClipboard(platform::Clipboard& clipboard);
+
+// Attempts to place `text` on the clipboard as plain text, up to 1000 times while it
+// fails; true when the last attempt succeeded.
+bool SetClipboardText(platform::Clipboard& clipboard, const std::u16string& text);
+
+inline constexpr int kClipboardAttempts = 1000;
+
+}  // namespace tarnwell::Main

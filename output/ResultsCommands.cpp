@@ -1,0 +1,87 @@
+#include "output/ResultsCommands.h"
+
+#include <string>
+
+#include "output/ClipboardCopy.h"
+#include "output/SaveComma.h"
+#include "output/SaveList.h"
+#include "window/OutwardAddresses.h"
+
+namespace tarnwell {
+
+std::string HelpQuestion() {
+    return std::string(
+               "This software is designed to work with US mailing addresses with zip codes.\r\r"
+               "Questions? Please contact Team Quenbry at ") +
+           addresses::kContactPage +
+           "\r\rThere is another piece of software that extracts contact information. Would you "
+           "like to see it?";
+}
+
+void ResultsCommands::PushButton4_Click() {
+    Trap trap(reporter_, tags::kPushButton4);
+    std::string path;
+    trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
+    if (path.empty()) return;
+    trap(114, [&] { services_.pointer.SetState(platform::PointerState::Busy); });
+    trap(116, [&] {
+        SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_, reporter_);
+    });
+    trap(118, [&] { services_.pointer.SetState(platform::PointerState::Default); });
+}
+
+void ResultsCommands::PushButton6_Click() {
+    Trap trap(reporter_, tags::kPushButton6);
+    std::string path;
+    trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
+    if (path.empty()) return;
+    bool exists = false;
+    auto answer = platform::Answer::No;
+    trap(114, [&] { exists = services_.files.PathExists(path); });
+    if (exists) {
+        trap(116, [&] { answer = services_.dialogs.Question(SaveComma::OverwriteQuestion(path)); });
+    } else {
+        answer = platform::Answer::Yes;
+    }
+    if (answer != platform::Answer::Yes) return;
+    trap(122, [&] {
+        SaveList::SaveListviewProperlySpaced(results_, path, &progress_, services_.yielder,
+                                             reporter_);
+    });
+}
+
+void ResultsCommands::PushButton7_Click() {
+    Trap trap(reporter_, tags::kPushButton7);
+    trap(100, [&] { results_.Clear(); });
+}
+
+void ResultsCommands::PushButton8_Click() {
+    Trap trap(reporter_, tags::kPushButton8);
+    auto answer = platform::Answer::No;
+    trap(100, [&] { answer = services_.dialogs.Question(HelpQuestion()); });
+    if (answer != platform::Answer::Yes) return;
+    trap(102, [&] { services_.shell.Open(addresses::kContactExtractorPage); });
+}
+
+void ResultsCommands::PushButton9_Click() {
+    Trap trap(reporter_, tags::kPushButton9);
+    trap(100,
+         [&] { Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder); });
+    trap(102, [&] { services_.dialogs.Message(kCopiedMessage); });
+}
+
+void ResultsCommands::ListView2_KeyDown(int keyCode) {
+    if (keyCode == kDeleteKeyCode) RemoveSelectedRow();
+}
+
+void ResultsCommands::ListView2_DblClick() {
+    RemoveSelectedRow();
+}
+
+void ResultsCommands::RemoveSelectedRow() {
+    if (services_.pointer.State() == platform::PointerState::Busy) return;
+    if (results_.RowCount() == 0) return;
+    if (const auto selected = results_.SelectedRow()) results_.RemoveRow(*selected);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "output/Table.h"
+#include "platform/Platform.h"
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+
+inline constexpr int kDeleteKeyCode = 46;
+
+inline constexpr const char* kSaveDialogTitle = "Save";
+inline constexpr const char* kSaveDialogFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|";
+inline constexpr const char* kCopiedMessage =
+    "Results have been copied to the clipboard.\r\rClick a text area where you normally type "
+    "and press Ctrl+V to paste the clipboard.";
+
+// The text of the Help question.
+std::string HelpQuestion();
+
+// The commands of the results list (ListView2) and of the buttons below it.
+class ResultsCommands {
+  public:
+    ResultsCommands(ResultsListView& results, platform::Services& services,
+                    platform::ProgressDisplay& progress, ErrorReporter& reporter)
+        : results_(results), services_(services), progress_(progress), reporter_(reporter) {}
+
+    // Save As Comma Delimited: the save dialog, then the comma writer under the busy pointer.
+    void PushButton4_Click();
+    // Save Results As Text File: the save dialog, the overwrite question, the spaced writer.
+    void PushButton6_Click();
+    // Clear Results: removes every row at once, busy or not.
+    void PushButton7_Click();
+    // Help: the scope of the tool, and an offer to open the contact extractor's page.
+    void PushButton8_Click();
+    // Copy Results To Clipboard, then the confirmation.
+    void PushButton9_Click();
+
+    // The Delete key (46) or a double-click removes the selected row, unless busy.
+    void ListView2_KeyDown(int keyCode);
+    void ListView2_DblClick();
+
+  private:
+    void RemoveSelectedRow();
+
+    ResultsListView& results_;
+    platform::Services& services_;
+    platform::ProgressDisplay& progress_;
+    ErrorReporter& reporter_;
+};
+
+}  // namespace tarnwell
