@@ -1,0 +1,256 @@
+#include "inputs/AddFolder.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/Main.h"
+#include "engine/Text.h"
+#include "inputs/Cp1252.h"
+#include "window/Settings.h"
+
+namespace tarnwell {
+namespace AddFolder {
+namespace {
+
+constexpr char kSeparator = Main::kPathSeparator;
+
+// Upper case of the letters of ASCII, Latin-1, basic Greek and Cyrillic; anything else is
+// its own upper case. Enough for the names people give files; no locale is consulted.
+char16_t UpperOf(char16_t u) {
+    if (u >= u'a' && u <= u'z') return char16_t(u - 0x20);
+    if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return char16_t(u - 0x20);
+    if (u == 0xFF) return 0x178;
+    if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return char16_t(u - 0x20);
+    if (u >= 0x430 && u <= 0x44F) return char16_t(u - 0x20);
+    if (u >= 0x450 && u <= 0x45F) return char16_t(u - 0x50);
+    return u;
+}
+
+std::u16string UpperText(std::string_view text) {
+    std::u16string units = DecodeRow(text);
+    for (char16_t& u : units) u = UpperOf(u);
+    return units;
+}
+
+bool IsDeniedOrMissing(const std::system_error& e) {
+    return e.code() == std::errc::permission_denied ||
+           e.code() == std::errc::no_such_file_or_directory;
+}
+
+bool IsWalkableAttribute(std::uint32_t value) {
+    return value != kHiddenSystemFolder && value != kHiddenSystemReparseFolder;
+}
+
+}  // namespace
+
+bool HasBadChars(std::string_view name) {
+    for (char c : cp1252::Encode(name)) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || (code >= 127 && code <= 159) || code == cp1252::kUnrepresentable) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == kAllFiles) return true;
+    const std::u16string p = UpperText(pattern);
+    const std::u16string n = UpperText(name);
+    std::size_t pi = 0, ni = 0;
+    std::size_t star = std::u16string::npos, resume = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == u'?' || (p[pi] != u'*' && p[pi] == n[ni]))) {
+            ++pi, ++ni;
+        } else if (pi < p.size() && p[pi] == u'*') {
+            star = pi++;
+            resume = ni;
+        } else if (star != std::u16string::npos) {
+            pi = star + 1;
+            ni = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*') ++pi;
+    return pi == p.size();
+}
+
+bool ListingOrderLess(std::string_view a, std::string_view b) {
+    const std::u16string ua = UpperText(a);
+    const std::u16string ub = UpperText(b);
+    if (ua != ub) return ua < ub;
+    return a < b;
+}
+
+void SortInListingOrder(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
+}
+
+std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
+                                           const std::string& pattern) {
+    if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
+    std::vector<std::string> kept;
+    for (std::string& name : files.ListFiles(folder, pattern)) {
+        if (files.IsExistingFile(folder + name)) kept.push_back(std::move(name));
+    }
+    return kept;
+}
+
+FolderWalk::FolderWalk(platform::FileSystem& files, Yielder& yielder, ErrorReporter& reporter)
+    : files_(files), yielder_(yielder), reporter_(reporter) {}
+
+bool FolderWalk::FirstVisit(const std::string& folder) {
+    const auto identity = files_.FolderIdentity(folder);
+    if (!identity) return true;  // cannot tell; the walk's own tests judge it further
+    return seen_.insert(*identity).second;
+}
+
+bool FolderWalk::IsWalkable(const std::string& folder) {
+    return files_.IsDriveRoot(folder) || IsWalkableAttribute(files_.Attributes(folder));
+}
+
+void FolderWalk::GetSubDirectories2016(std::vector<std::string>& folders, bool recurse) {
+    Trap trap(reporter_, tags::kGetSubDirectories);
+    std::vector<std::string> found;  // [104] the folders of the next level
+
+    // The entries as they were at the start: removing one below must not disturb the walk.
+    const std::vector<std::string> entries = folders;
+    for (const std::string& folder : entries) {
+        bool isFolder = false;
+        trap(108, [&] { isFolder = files_.IsFolder(folder); });
+        if (!isFolder) continue;
+        if (folder.size() >= kMaxPath) continue;  // [110]
+        FirstVisit(folder);                       // [112] a starting folder is met, too
+        trap(114, [&] { yielder_.Yield(); });
+
+        // A folder that denies access or has vanished leaves the list with nothing below.
+        bool deniedOrMissing = false;
+        bool walkable = false;
+        trap(116, [&] {
+            try {
+                walkable = IsWalkable(folder);
+            } catch (const std::system_error& e) {
+                if (!IsDeniedOrMissing(e)) throw;
+                deniedOrMissing = true;
+            }
+        });
+        std::vector<std::string> subfolders;
+        if (walkable) {
+            try {
+                subfolders = files_.ListSubfolders(folder);
+            } catch (const std::system_error& e) {
+                deniedOrMissing = IsDeniedOrMissing(e);  // [138] any other failure: no more
+            } catch (const std::exception&) {
+            }
+        }
+        for (const std::string& name : subfolders) {  // [118]
+            trap(120, [&] { yielder_.Yield(); });
+            if (name.size() >= kMaxPath) continue;              // [124]
+            if (HasBadChars(name)) continue;                    // [126]
+            if (name.find('?') != std::string::npos) continue;  // [128]
+            if (name == "." || name == "..") continue;          // [130]
+            std::string path = folder + name;                   // [132]
+            path.push_back(kSeparator);                         // [134]
+            if (FirstVisit(path)) found.push_back(std::move(path));
+        }
+        if (deniedOrMissing) {  // [140 to 148] the first entry that names this folder goes
+            const auto at = std::find(folders.begin(), folders.end(), folder);
+            if (at != folders.end()) folders.erase(at);
+        }
+    }
+
+    if (recurse && !found.empty()) trap(150, [&] { GetSubDirectories2016(found, true); });
+
+    for (const std::string& folder : found) {  // [152]
+        bool isFolder = false;
+        trap(154, [&] { isFolder = files_.IsFolder(folder); });
+        if (!isFolder) continue;
+        trap(156, [&] { yielder_.Yield(); });
+        trap(158, [&] {
+            if (IsWalkable(folder)) folders.push_back(folder);  // [160]
+        });
+    }
+}
+
+void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yielder& yielder,
+                         ErrorReporter& reporter, const std::string& folder,
+                         const std::string& pattern, Trap* trap) {
+    const auto step = [trap](int line, auto&& statement) {
+        if (trap != nullptr) {
+            (*trap)(line, statement);
+            return;
+        }
+        try {
+            statement();
+        } catch (...) {
+        }
+    };
+
+    std::vector<std::string> folders;
+    // [112] One separator at the end; a folder that already ends in one (the root) keeps it.
+    step(112, [&] {
+        std::string start = folder;
+        if (start.empty() || start.back() != kSeparator) start.push_back(kSeparator);
+        folders.push_back(std::move(start));
+    });
+    FolderWalk walk(files, yielder, reporter);
+    step(114, [&] { walk.GetSubDirectories2016(folders, true); });
+
+    for (const std::string& entry : folders) {  // [116]
+        std::string path;
+        step(118, [&] { path = entry.substr(0, entry.size() - 1); });
+        std::vector<std::string> names;
+        step(120, [&] { names = ListFilesInFolder(files, path, pattern); });
+        for (const std::string& name : names) {                  // [122]
+            if (!name.empty() && name.front() == '~') continue;  // [124]
+            std::string filePath;
+            step(126, [&] { filePath = path + kSeparator + name; });
+            step(128, [&] {
+                if (files.IsExistingFile(filePath) &&
+                    files.Attributes(filePath) != kHiddenArchiveFile) {
+                    list.Append(Main::NormalizeBackslashes(filePath));
+                }
+            });
+        }
+    }
+}
+
+}  // namespace AddFolder
+
+FolderImport::FolderImport(InputListView& list, platform::Services& services, Settings& settings,
+                           ErrorReporter& reporter)
+    : list_(list), services_(services), settings_(settings), reporter_(reporter) {}
+
+void FolderImport::PushButton5_Click() {
+    Trap trap(reporter_, tags::kPushButton5);
+    std::string answer;
+    trap(100, [&] {
+        answer = services_.dialogs.InputBox(kExtensionPrompt, settings_.Extension()).value_or("");
+        if (!answer.empty()) settings_.SetExtension(answer);
+    });
+    if (answer.empty()) return;  // [102]
+    trap(104, [&] { settings_.SetExtension(answer); });
+
+    std::string chosen;
+    trap(106, [&] {
+        chosen = services_.dialogs.BrowseForFolder(kFolderPrompt, settings_.LastFolder());
+    });
+    if (chosen.empty()) return;  // [108]
+    std::string lastFolder;
+    trap(333, [&] { lastFolder = chosen; });
+    trap(334, [&] { settings_.SetLastFolder(lastFolder); });
+
+    trap(110, [&] { services_.pointer.SetState(platform::PointerState::Busy); });
+    AddFolderTreeToList(chosen, "*." + answer, &trap);  // [112 to 130]
+    trap(132, [&] { services_.pointer.SetState(platform::PointerState::Default); });
+}
+
+void FolderImport::AddFolderTreeToList(const std::string& folder, const std::string& pattern,
+                                       Trap* trap) {
+    AddFolder::AddFolderTreeToList(list_, services_.files, services_.yielder, reporter_, folder,
+                                   pattern, trap);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "inputs/InputListView.h"
+#include "platform/Platform.h"
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+
+class Settings;
+
+namespace AddFolder {
+
+// The platform's path length limit. A folder path this long or longer is not searched, a
+// sub-folder name this long is skipped (names cannot reach it here; the rule stays).
+inline constexpr std::size_t kMaxPath = 4096;
+
+// Attribute values the walk leaves out: hidden system folders (with or without a reparse
+// point) and hidden archived files. Other combinations are taken.
+inline constexpr std::uint32_t kHiddenSystemFolder = 22;
+inline constexpr std::uint32_t kHiddenSystemReparseFolder = 1046;
+inline constexpr std::uint32_t kHiddenArchiveFile = 34;
+
+inline constexpr const char* kAllFiles = "*.*";
+
+// True at the first character whose Windows-1252 code is below 32, from 127 to 159, or
+// 63 (a question mark, or a character the set cannot represent).
+bool HasBadChars(std::string_view name);
+
+// '*' matches any run, '?' one character, letter case is ignored; "*.*" matches every
+// name, also names without a dot.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// The order in which the file system lists names: by their upper-cased form, ties broken
+// by plain comparison.
+bool ListingOrderLess(std::string_view a, std::string_view b);
+void SortInListingOrder(std::vector<std::string>& names);
+
+// The names of the files of one folder that match the pattern and can be opened, in
+// listing order; hidden files included.
+std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
+                                           const std::string& pattern);
+
+// The folder tree below the folders of a list, breadth-first. One walk never enters the
+// same folder twice (device and inode), so a symbolic link back into the tree ends there.
+class FolderWalk {
+  public:
+    FolderWalk(platform::FileSystem& files, Yielder& yielder, ErrorReporter& reporter);
+
+    // Extends the folder list (each entry ending in one separator) with every walkable
+    // folder below its entries, level by level: one level per call.
+    void GetSubDirectories2016(std::vector<std::string>& folders, bool recurse);
+
+    // Marks a folder as met; false when the walk met it before.
+    bool FirstVisit(const std::string& folder);
+
+  private:
+    bool IsWalkable(const std::string& folder);
+
+    platform::FileSystem& files_;
+    Yielder& yielder_;
+    ErrorReporter& reporter_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
+};
+
+// Appends the openable files of the whole tree below the folder that match the pattern:
+// first the folder's own files, then those of each level below, folder by folder. The
+// statements run under the trap when there is one; without one (a drop) a failing
+// statement is skipped silently.
+void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yielder& yielder,
+                         ErrorReporter& reporter, const std::string& folder,
+                         const std::string& pattern, Trap* trap);
+
+}  // namespace AddFolder
+
+inline constexpr const char* kExtensionPrompt =
+    "Enter file extension to load:\r\r"
+    "(* for all files, txt for all txt files, doc for all doc files, etc.)";
+inline constexpr const char* kFolderPrompt = "Please select folder:";
+
+// "Add All File(s) In Folder": asks for an extension and a folder, then adds the matching
+// files of the folder's tree, with the busy pointer on meanwhile.
+class FolderImport {
+  public:
+    FolderImport(InputListView& list, platform::Services& services, Settings& settings,
+                 ErrorReporter& reporter);
+
+    void PushButton5_Click();
+
+    // Used by the drop handler too (no report there, no busy state).
+    void AddFolderTreeToList(const std::string& folder, const std::string& pattern, Trap* trap);
+
+  private:
+    InputListView& list_;
+    platform::Services& services_;
+    Settings& settings_;
+    ErrorReporter& reporter_;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace tarnwell::platform {
+
+// The file system as the folder walk sees it, through POSIX calls (no toolkit), so the
+// command line can expand folders too. Attribute values are synthesised from the mode
+// bits: 16 for a folder, 32 for a regular file, +2 for a name beginning with ".", +1 when
+// the owner may not write, +1024 for a symbolic link. Names come in listing order.
+class PosixFileSystem : public FileSystem {
+  public:
+    bool PathExists(const std::string& path) override;
+    bool IsFolder(const std::string& path) override;
+    bool IsExistingFile(const std::string& path) override;
+    std::uint32_t Attributes(const std::string& path) override;
+    bool IsDriveRoot(const std::string& path) override;
+    std::vector<std::string> ListSubfolders(const std::string& folder) override;
+    // Empty when the folder cannot be opened (missing, denied, not a folder).
+    std::vector<std::string> ListFiles(const std::string& folder,
+                                       const std::string& pattern) override;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
+        const std::string& folder) override;
+};
+
+}  // namespace tarnwell::platform

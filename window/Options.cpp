@@ -1,0 +1,66 @@
+#include "window/Options.h"
+
+#include "engine/Zip.h"
+
+namespace tarnwell {
+
+Options::Options(OptionControls& controls, Settings& settings, platform::Dialogs& dialogs)
+    : controls_(controls), settings_(settings), dialogs_(dialogs) {}
+
+void Options::OptionClicked() {
+    for (int n = 1; n <= kOptionCount; ++n) settings_.SetOption(n, controls_.IsSelected(n));
+}
+
+void Options::BoxChanged(int box) {
+    const std::string text = controls_.BoxText(box);
+    if (box == 1) {
+        settings_.SetText1(text);
+    } else {
+        settings_.SetText2(text);
+    }
+}
+
+void Options::BoxLostFocus(int box) {
+    if (Zip::IsNumeric(controls_.BoxText(box))) return;
+    dialogs_.Message(kMustBeNumeric);
+    controls_.FocusBox(box);
+}
+
+void Options::Restore(Trap& formLoadTrap) {
+    for (int n = 1; n <= kOptionCount; ++n) {
+        formLoadTrap(132 + 2 * n, [&] {
+            // Selecting a button counts as a click on it: every key is written then, with
+            // the buttons not yet restored still clear. Clearing one triggers nothing.
+            if (ToTruthValue(settings_.OptionText(n)) && !controls_.IsSelected(n)) {
+                controls_.Select(n);
+                OptionClicked();
+            }
+        });
+    }
+    // Putting the stored text into a box counts as a change and writes it back, so both
+    // keys exist after start-up whatever text the box showed before.
+    formLoadTrap(154, [&] {
+        controls_.SetBoxText(1, settings_.Text1());
+        BoxChanged(1);
+    });
+    formLoadTrap(156, [&] {
+        controls_.SetBoxText(2, settings_.Text2());
+        BoxChanged(2);
+    });
+}
+
+int Options::SelectedOption() {
+    for (int n = 1; n <= kOptionCount; ++n) {
+        if (controls_.IsSelected(n)) return n;
+    }
+    return 0;
+}
+
+std::string Options::Text1() {
+    return controls_.BoxText(1);
+}
+std::string Options::Text2() {
+    return controls_.BoxText(2);
+}
+
+}  // namespace tarnwell

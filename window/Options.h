@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "engine/ModeSource.h"
+#include "platform/Platform.h"
+#include "window/ErrorReport.h"
+#include "window/Settings.h"
+
+namespace tarnwell {
+
+inline constexpr int kOptionCount = 10;
+inline constexpr const char* kMustBeNumeric = "Must be a numeric entry.";
+
+// The ten mode buttons and the two count boxes, as the window shows them.
+class OptionControls {
+  public:
+    virtual ~OptionControls() = default;
+    virtual bool IsSelected(int n) = 0;  // Option1..Option10
+    // Selects n and clears the others; runs no handler.
+    virtual void Select(int n) = 0;
+    virtual std::string BoxText(int box) = 0;  // 1 = Text1, 2 = Text2
+    // Runs no handler.
+    virtual void SetBoxText(int box, const std::string& text) = 0;
+    virtual void FocusBox(int box) = 0;
+};
+
+// The behaviour of the "Extract Options" frame: the store mirrors the controls after every
+// change. Also the mode source of the run, read live from the controls, never cached.
+class Options : public ModeSource {
+  public:
+    Options(OptionControls& controls, Settings& settings, platform::Dialogs& dialogs);
+
+    // A click on any mode button writes all ten mode keys.
+    void OptionClicked();
+    // Every change of a box's text, by the user or the program, stores it unchanged.
+    void BoxChanged(int box);
+    // A box left with a text that is not numeric says so and takes the focus back.
+    void BoxLostFocus(int box);
+    // The start-up restore, statements 134 to 156 of the start-up.
+    void Restore(Trap& formLoadTrap);
+
+    int SelectedOption() override;
+    std::string Text1() override;
+    std::string Text2() override;
+
+  private:
+    OptionControls& controls_;
+    Settings& settings_;
+    platform::Dialogs& dialogs_;
+};
+
+}  // namespace tarnwell
