@@ -11,11 +11,14 @@
 
 #include "app/ConsoleHost.h"
 #include "engine/ExtractionRun.h"
+#include "inputs/AddFolder.h"
+#include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
 #include "output/ResultRows.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
 #include "output/StreamOutput.h"
+#include "platform/PosixFileSystem.h"
 
 #ifndef TARNWELL_VERSION
 #define TARNWELL_VERSION "0.0.0"
@@ -62,8 +65,33 @@ struct Options {
     std::string below = "5";
     std::string format = "rows";
     std::string output;
+    std::string ext = "*";
+    bool listFiles = false;
     std::vector<std::string> paths;
 };
+
+class NoYield : public Yielder {
+  public:
+    void Yield() override {}
+};
+
+// The input list as the window's drop builds it: a folder adds the files of its whole
+// tree that match "*." + ext, any other path is taken unchanged.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
+                                       const std::string& ext, ErrorReporter& reporter) {
+    platform::PosixFileSystem files;
+    NoYield yielder;
+    PathList list;
+    Trap trap(reporter, tags::kPushButton5);
+    for (const std::string& path : paths) {
+        if (files.IsFolder(path)) {
+            AddFolder::AddFolderTreeToList(list, files, yielder, reporter, path, "*." + ext, &trap);
+        } else {
+            list.Append(path);
+        }
+    }
+    return list.Paths();
+}
 
 int Run(const Options& options) {
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
@@ -131,12 +159,26 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"rows", "text", "csv", "clipboard"}))
         ->default_val("rows");
     app.add_option("--output", options.output, "write to FILE instead of standard output");
-    app.add_option("PATH", options.paths, "files to read")->required();
+    app.add_option("--ext", options.ext,
+                   "the extension of the files a folder PATH adds (* for all files)")
+        ->default_val("*");
+    app.add_flag("--list-files", options.listFiles,
+                 "print the files that would be read, one per line, and read none");
+    app.add_option("PATH", options.paths, "files to read; a folder adds the files of its tree")
+        ->required();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    return Run(options);
+    ConsoleReporter expansionReporter(false);
+    options.paths = ExpandFolders(options.paths, options.ext, expansionReporter);
+    const int failed = expansionReporter.Count() > 0 ? 1 : 0;
+    if (options.listFiles) {
+        for (const std::string& path : options.paths) std::printf("%s\n", path.c_str());
+        return std::fflush(stdout) == 0 ? failed : 1;
+    }
+    const int status = Run(options);
+    return status != 0 ? status : failed;
 }
