@@ -34,3 +34,12 @@ sanitize: deps
 	@cmake --build build-sanitize -j$(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j$(JOBS)
+
+# libFuzzer targets (clang), each run for FUZZ_SECONDS; corpora are kept in build-fuzz/corpus.
+FUZZ_SECONDS ?= 20
+.PHONY: fuzz
+fuzz: deps
+	@CXX=clang++ cmake -S . -B build-fuzz -DTARNWELL_FUZZ=ON -DTARNWELL_WINDOW=OFF \
+		-DTARNWELL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j$(JOBS) --target fuzzers
+	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)

@@ -8,7 +8,8 @@
 
 namespace tarnwell {
 
-// Receives the rows of a scan, one by one, in order.
+// Receives the rows of a scan, one by one, in order. A row's view is valid only during
+// the call: the sink copies what it keeps.
 class RowSink {
   public:
     virtual ~RowSink() = default;

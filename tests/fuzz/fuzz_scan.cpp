@@ -1,0 +1,86 @@
+// Reader and scan in all ten modes. The first byte picks the mode, the second the count
+// typed into the box of modes 4 and 7 (-8..7); the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Scan.h"
+#include "engine/Zip.h"
+
+namespace {
+
+using namespace tarnwell;
+
+struct Collector : RowSink, Yielder, ErrorReporter {
+    void AppendRow(std::string_view row) override {
+        rows.push_back(row);  // the window modes send views into the file's buffer
+        copies.emplace_back(row);
+    }
+    void Yield() override {}
+    void Report(const ErrorReportEntry&) override { std::abort(); }  // nothing may fail here
+    std::vector<std::string_view> rows;
+    std::vector<std::string> copies;
+};
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const int option = 1 + data[0] % 10;
+    const std::string count = std::to_string(int(data[1] % 16) - 8);
+    const FileLines lines(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
+
+    // The reader: at least one line, no line holds a line break, and the lines are the
+    // file's bytes without them.
+    Check(lines.size() >= 1);
+    std::string joined;
+    std::map<const char*, std::size_t> indexOf;  // every line starts at its own offset
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Check(lines[i].find_first_of("\r\n") == std::string_view::npos);
+        joined.append(lines[i]);
+        Check(indexOf.emplace(lines[i].data(), i).second);
+    }
+    std::string stripped;
+    for (char c : lines.bytes()) {
+        if (c != '\r' && c != '\n') stripped.push_back(c);
+    }
+    Check(joined == stripped);
+
+    Collector out;
+    FixedModeSource mode(option, count, count);
+    Trap trap(out, tags::kPushButton2);
+    ScanContext context{mode, out, out, trap};
+    ExtractAddressLines(lines, option == kParagraphOption, context);
+
+    if (option == kParagraphOption) {
+        // Every row is a whole non-blank line of the file.
+        std::set<std::string_view> all;
+        for (std::size_t i = 0; i < lines.size(); ++i) all.insert(lines[i]);
+        for (const std::string& row : out.copies) Check(all.count(row) == 1);
+        return 0;
+    }
+    // Every row is a line of the file, not a copy of one.
+    std::vector<std::size_t> indices;
+    for (std::string_view row : out.rows) {
+        const auto found = indexOf.find(row.data());
+        Check(found != indexOf.end() && lines[found->second].size() == row.size());
+        indices.push_back(found->second);
+    }
+    if (!IsBelowGroup(option)) {
+        // The above-modes never repeat a line: the rows stand in strictly rising order.
+        for (std::size_t k = 1; k < indices.size(); ++k) Check(indices[k] > indices[k - 1]);
+    }
+    if (option == 1) {
+        for (std::size_t k = 0; k < indices.size(); ++k) Check(Zip::hasZipCode(lines[indices[k]]));
+    }
+    return 0;
+}
