@@ -1,6 +1,7 @@
 #include "engine/RFTSFSO.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,12 +56,23 @@ std::size_t ReadFully(int fd, char* into, std::size_t capacity) {
 
 }  // namespace
 
-void FreeDeleter::operator()(char* p) const noexcept {
-    std::free(p);
+void FileBufferDeleter::operator()(char* p) const noexcept {
+    if (mappedSize != 0) {
+        ::munmap(p, mappedSize);
+    } else {
+        std::free(p);
+    }
 }
 
 FileBuffer AllocateFileBuffer(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);  // uninitialised: read() fills it
+    constexpr std::size_t kMapFrom = std::size_t(1) << 20;
+    if (size >= kMapFrom) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return FileBuffer(static_cast<char*>(p), FileBufferDeleter{size});
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) throw std::bad_alloc();
     return FileBuffer(static_cast<char*>(p));
 }
@@ -78,9 +90,15 @@ FileLines::FileLines(std::string_view bytes)
 void FileLines::IndexLines() {
     const char* data = data_.get();
     const std::size_t size = size_;
-    starts_.reserve(size / 40 + 2);
-    auto push = [&](std::size_t offset) {
-        while ((offset >> 32) > highWords_.size()) highWords_.push_back(starts_.size());
+    starts_.reserve(size / 40 + 64);
+    std::size_t nextHighWord = std::size_t(1) << 32;  // where the next 4 GiB stretch begins
+    auto push = [&](std::size_t offset) __attribute__((always_inline)) {
+        if (offset >= nextHighWord) [[unlikely]] {
+            while (offset >= nextHighWord) {
+                highWords_.push_back(starts_.size());
+                nextHighWord += std::size_t(1) << 32;
+            }
+        }
         starts_.push_back(static_cast<std::uint32_t>(offset));
     };
     // Every LF ends a line, and so does every CR that is not followed by a LF.
@@ -92,16 +110,21 @@ void FileLines::IndexLines() {
     push(0);
     std::size_t pos = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a bit mask of the CRs and LFs, then one step per break.
+    // Sixteen bytes at a time: bit masks of the LFs and the CRs give the line breaks.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     for (; pos + 16 <= size; pos += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
-        while (mask != 0) {
-            lineBreakAt(pos + static_cast<std::size_t>(__builtin_ctz(mask)));
-            mask &= mask - 1;
+        unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+        if (crs != 0) {
+            unsigned crBeforeLf = crs & (breaks >> 1);
+            if ((crs & 0x8000u) && pos + 16 < size && data[pos + 16] == '\n') crBeforeLf |= 0x8000u;
+            breaks |= crs & ~crBeforeLf;
+        }
+        while (breaks != 0) {
+            push(pos + static_cast<std::size_t>(__builtin_ctz(breaks)) + 1);
+            breaks &= breaks - 1;
         }
     }
 #endif

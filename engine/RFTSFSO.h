@@ -9,11 +9,13 @@
 
 namespace tarnwell {
 
-// Memory for a file's bytes, left uninitialised.
-struct FreeDeleter {
+// Memory for a file's bytes, left uninitialised. Large buffers are mapped with all their
+// pages at once, which costs far less than faulting them in one by one while reading.
+struct FileBufferDeleter {
+    std::size_t mappedSize = 0;  // 0: the buffer came from malloc
     void operator()(char* p) const noexcept;
 };
-using FileBuffer = std::unique_ptr<char[], FreeDeleter>;
+using FileBuffer = std::unique_ptr<char[], FileBufferDeleter>;
 FileBuffer AllocateFileBuffer(std::size_t size);  // throws std::bad_alloc
 
 // The lines of one file: the file's bytes in one buffer and the lines as views into it.
