@@ -21,11 +21,10 @@ void FileTarget::Close() {
 }
 
 void WriteBlanks(BufferedOutput& out, std::size_t count) {
-    static constexpr std::string_view kBlanks =
-        "                                                                ";
+    static const std::string kBlanks(4096, ' ');
     while (count > 0) {
         const std::size_t n = std::min(count, kBlanks.size());
-        out.Write(kBlanks.substr(0, n));
+        out.Write(std::string_view(kBlanks).substr(0, n));
         count -= n;
     }
 }
