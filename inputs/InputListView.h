@@ -7,7 +7,7 @@ namespace tarnwell {
 // The input file list (ListView1) as the logic sees it: an ordered list of paths,
 // positions 1 to Count(). Duplicates are allowed; entries are appended or removed.
 class InputListView {
-public:
+  public:
     virtual ~InputListView() = default;
     virtual int Count() = 0;
     virtual std::string Text(int position) = 0;
