@@ -84,8 +84,13 @@ bool ListingOrderLess(std::string_view a, std::string_view b) {
 }
 
 void SortInListingOrder(std::vector<std::string>& names) {
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
+    // Each name's upper-cased form is made once, not at every comparison.
+    std::vector<std::pair<std::u16string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) keyed.emplace_back(UpperText(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& [upper, name] : keyed) names.push_back(std::move(name));
 }
 
 std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
