@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+#include "platform/Platform.h"
+
+namespace tarnwell::platform::qt {
+
+// The per-user store: an INI file of the user (~/.config/Quenbry/Tarnwell.conf), group
+// "Tarnwell". Every write reaches the disk at once, so closing at any moment loses nothing.
+class QtSettingsStore : public SettingsStore {
+  public:
+    // The user's own store, in INI format: ~/.config/Quenbry/Tarnwell.conf.
+    QtSettingsStore();
+    static QString UserStorePath();
+    // A store in the given INI file (tests, other locations).
+    explicit QtSettingsStore(const QString& iniPath);
+
+    std::optional<std::string> Read(const std::string& key) override;
+    void Write(const std::string& key, const std::string& value) override;
+
+    QString FileName() const { return settings_->fileName(); }
+
+  private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace tarnwell::platform::qt

@@ -1,0 +1,31 @@
+#include "platform/qt/QtYielder.h"
+
+#include <QCoreApplication>
+
+namespace tarnwell::platform::qt {
+
+void QtYielder::Yield() {
+    if (++calls_ < stride_) return;
+    calls_ = 0;
+    const Clock::duration elapsed = Clock::now() - last_;
+    if (elapsed < kInterval) {
+        if (stride_ < kMaxStride) stride_ *= 2;
+        return;
+    }
+    if (elapsed > 4 * kInterval && stride_ > 1) stride_ /= 2;
+    YieldNow();
+}
+
+void QtYielder::YieldNow() {
+    calls_ = 0;
+    if (beforeEvents_) beforeEvents_();
+    ++depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    last_ = Clock::now();
+}
+
+}  // namespace tarnwell::platform::qt

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "engine/Scan.h"
+
+namespace tarnwell::platform::qt {
+
+// Lets the window process its pending events, but only when a few milliseconds have
+// passed since it last did. The clock is read once every `stride_` calls; the stride grows
+// up to a few hundred while calls come fast (a scan yields per line) and shrinks back to
+// one while they come slowly (a folder walk yields per folder), so a long loop is neither
+// slowed down by event processing nor left without repaints.
+class QtYielder : public Yielder {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kMaxStride = 256;
+    static constexpr Clock::duration kInterval = std::chrono::milliseconds(15);
+
+    void Yield() override;
+    // Processes the events now, whatever the clock says.
+    void YieldNow();
+
+    // Runs just before the events are processed (the results list announces its rows).
+    void SetBeforeEvents(std::function<void()> hook) { beforeEvents_ = std::move(hook); }
+    // True while the events are being processed from inside a long operation.
+    bool InsideYield() const { return depth_ > 0; }
+
+  private:
+    std::function<void()> beforeEvents_;
+    Clock::time_point last_ = Clock::now();
+    int calls_ = 0;
+    int stride_ = 1;  // 1 .. kMaxStride, a power of two
+    int depth_ = 0;
+};
+
+}  // namespace tarnwell::platform::qt

@@ -1,0 +1,556 @@
+// The main window, driven through its real widgets under the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <thread>
+
+#include "FakePlatform.h"
+#include "platform/PosixFileSystem.h"
+#include "window/Form1.h"
+#include "window/InputFilesModel.h"
+#include "window/OutwardAddresses.h"
+#include "window/ResultsModel.h"
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_fakes;
+using platform::PointerState;
+
+const std::string kSource = TARNWELL_SOURCE_DIR;
+
+class Form1Test : public testing::Test {
+  protected:
+    void SetUp() override {
+        // The program's folder: the shipped samples, nothing else unless a test adds it.
+        for (const char* name : {"customer-list.txt", "invoice.txt", "prose-page.txt"}) {
+            QFile sample(QString::fromStdString(kSource + "/Samples/" + name));
+            sample.open(QIODevice::ReadOnly);
+            app.File(std::string("Samples/") + name, sample.readAll());
+        }
+    }
+
+    Form1& Load() {
+        form = std::make_unique<Form1>(
+            Form1Environment{dialogs, store, files, shell, clipboard, reporter, app.Path(),
+                             [this] { return draw; }, [this] { ++programEnds; }});
+        form->Form_Load();
+        form->show();
+        return *form;
+    }
+
+    template <class T>
+    T* Find(const char* name) {
+        T* widget = form->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPushButton* Button(int n) {
+        return Find<QPushButton>(("PushButton" + std::to_string(n)).c_str());
+    }
+    QRadioButton* Option(int n) {
+        return Find<QRadioButton>(("Option" + std::to_string(n)).c_str());
+    }
+    std::vector<std::string> InputList() {
+        std::vector<std::string> paths;
+        for (int i = 1; i <= form->Inputs().Count(); ++i) paths.push_back(form->Inputs().Text(i));
+        return paths;
+    }
+    void MoveOver(QWidget* widget, QPoint at = QPoint(2, 2)) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    // Runs `during` at the first moment the window processes its events inside `operation`.
+    void During(const std::function<void()>& operation, const std::function<void()>& during) {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            form.get(),
+            [&] {
+                ran = true;
+                during();
+            },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_for(platform::qt::QtYielder::kInterval * 2);
+        operation();
+        ASSERT_TRUE(ran);
+    }
+
+    TempFolder app;
+    FakeDialogs dialogs;
+    MemoryStore store;
+    platform::PosixFileSystem files;
+    FakeShell shell;
+    FakeClipboard clipboard;
+    RecordingReporter reporter;
+    int draw = 50;
+    int programEnds = 0;
+    std::unique_ptr<Form1> form;
+};
+
+// Start-up -------------------------------------------------------------------------------
+
+TEST_F(Form1Test, FirstStartWritesEveryModeKeyBothBoxesAndTheSampleList) {
+    Load();
+    EXPECT_TRUE(reporter.entries.empty());
+    EXPECT_TRUE(Option(1)->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("Text1")->text(), "5");
+    EXPECT_EQ(Find<QLineEdit>("Text2")->text(), "5");
+    EXPECT_EQ(store.values["Option1"], "True");
+    for (int n = 2; n <= 10; ++n) EXPECT_EQ(store.values["Option" + std::to_string(n)], "False");
+    EXPECT_EQ(store.values["Text1"], "5");
+    EXPECT_EQ(store.values["Text2"], "5");
+    EXPECT_FALSE(store.values["Snapshot"].empty());
+    EXPECT_EQ(store.values.size(), 13u);  // ten modes, two boxes, the sample list
+    EXPECT_EQ(form->windowTitle(), "Tarnwell");
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(form->Inputs().Count(), 0);
+    EXPECT_EQ(form->Results().RowCount(), 0u);
+    EXPECT_EQ(Find<QTreeView>("ListView1")->model()->headerData(0, Qt::Horizontal), "File(s)");
+    EXPECT_EQ(Find<QTreeView>("ListView2")->model()->headerData(0, Qt::Horizontal), "Results");
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Form1Test, RestorePatterns) {
+    struct Case {
+        std::map<int, std::string> stored;
+        int selected;  // 0: none
+    };
+    const Case cases[] = {
+        {{{5, "True"}}, 5},         {{{1, "False"}, {5, "true"}}, 5}, {{{1, "False"}}, 0},
+        {{{1, "0"}, {9, "-1"}}, 9}, {{{1, "True"}, {7, "TRUE"}}, 7},  // the later button wins
+    };
+    for (const Case& c : cases) {
+        store.values.clear();
+        for (int n = 1; n <= 10; ++n) store.values["Option" + std::to_string(n)] = "False";
+        for (const auto& [n, text] : c.stored) store.values["Option" + std::to_string(n)] = text;
+        Load();
+        for (int n = 1; n <= 10; ++n) {
+            EXPECT_EQ(Option(n)->isChecked(), n == c.selected) << c.selected << " " << n;
+            const std::string expected = c.selected == 0 ? c.stored.at(n == 1 ? 1 : 1) : "";
+            if (c.selected != 0) {
+                EXPECT_EQ(store.values["Option" + std::to_string(n)],
+                          n == c.selected ? "True" : "False");
+            }
+        }
+        if (c.selected == 0) {
+            EXPECT_EQ(store.values["Option1"], "False");
+        }
+    }
+}
+
+TEST_F(Form1Test, UnreadableModeIsReportedAtItsLineAndTheRestoreGoesOn) {
+    store.values["Option3"] = "maybe";
+    store.values["Text1"] = "abc";
+    store.values["Text2"] = "";
+    Load();
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].tag, tags::kFormLoad);
+    EXPECT_EQ(reporter.entries[0].line, 138);
+    EXPECT_TRUE(Option(1)->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("Text1")->text(), "abc");
+    EXPECT_EQ(Find<QLineEdit>("Text2")->text(), "");
+    EXPECT_TRUE(dialogs.messages.empty());  // no numeric check at start-up
+}
+
+TEST_F(Form1Test, OneStartInAHundredVisitsTheHomePage) {
+    draw = 7;
+    Load();
+    EXPECT_EQ(shell.opened, std::vector<std::string>{addresses::kHomePage});
+    shell.opened.clear();
+    draw = 8;
+    Load();
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(Form1Test, SkinAndHandCursorAreOptional) {
+    Load();
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_TRUE(form->styleSheet().isEmpty());
+    EXPECT_FALSE(form->HasCustomCursor());
+
+    QFile skin(QString::fromStdString(kSource + "/resources/x/o.cjs"));
+    skin.open(QIODevice::ReadOnly);
+    app.File("x/o.cjs", skin.readAll());
+    QFile cursor(QString::fromStdString(kSource + "/resources/HAND-M.CUR"));
+    cursor.open(QIODevice::ReadOnly);
+    app.File("HAND-M.CUR", cursor.readAll());
+    Load();
+    EXPECT_TRUE(reporter.entries.empty());
+    EXPECT_EQ(form->palette().color(QPalette::Window),
+              QApplication::palette().color(QPalette::Button));
+    EXPECT_TRUE(form->styleSheet().contains("QPushButton"));
+    EXPECT_TRUE(form->HasCustomCursor());
+}
+
+TEST_F(Form1Test, BrokenHandCursorIsReportedAtLine104AndTheWindowStillOpens) {
+    app.File("HAND-M.CUR", "this is no cursor");
+    Load();
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].tag, tags::kFormLoad);
+    EXPECT_EQ(reporter.entries[0].line, 104);
+    EXPECT_EQ(reporter.entries[0].description, "Invalid picture");
+    EXPECT_FALSE(form->HasCustomCursor());
+    EXPECT_TRUE(Option(1)->isChecked());
+}
+
+// Layout -----------------------------------------------------------------------------------
+
+TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
+    Load();
+    struct Place {
+        const char* name;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        {"PushButton8", 120, 120, 7800, 405},    {"ListView1", 120, 630, 7800, 1815},
+        {"PushButton1", 120, 2550, 3840, 405},   {"PushButton5", 4080, 2550, 3840, 405},
+        {"PushButton3", 120, 3060, 3840, 405},   {"PushButton10", 4080, 3060, 3840, 405},
+        {"Frame1", 120, 3540, 7800, 3495},       {"PushButton2", 120, 7170, 7800, 405},
+        {"ListView2", 120, 7680, 7800, 2835},    {"PushButton6", 120, 10605, 3840, 405},
+        {"PushButton4", 4080, 10605, 3840, 405}, {"PushButton9", 120, 11115, 3840, 405},
+        {"PushButton7", 4080, 11115, 3840, 405}, {"ProgressBar1", 120, 11640, 7800, 405},
+        {"Option1", 240, 300, 3255, 255},        {"Option4", 240, 1350, 4455, 255},
+        {"Text1", 2760, 1320, 720, 315},         {"Text2", 2760, 2720, 720, 330},
+        {"Option6", 4920, 390, 4695, 255},       {"Option10", 240, 3100, 3735, 255},
+    };
+    for (const Place& place : places) {
+        QWidget* widget = Find<QWidget>(place.name);
+        const QRect expected(
+            form->TwipsToPixelsX(place.left), form->TwipsToPixelsY(place.top),
+            form->TwipsToPixelsX(place.left + place.width) - form->TwipsToPixelsX(place.left),
+            form->TwipsToPixelsY(place.top + place.height) - form->TwipsToPixelsY(place.top));
+        EXPECT_EQ(widget->geometry(), expected) << place.name;
+    }
+    EXPECT_GE(form->height(), form->TwipsToPixelsY(12045));
+    EXPECT_EQ(form->width(), form->TwipsToPixelsX(8040));
+    EXPECT_EQ(Option(4)->text().size(), 59);
+    EXPECT_EQ(Option(7)->text(), "Find zip code and extract" + QString(23, ' ') + "lines below");
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), "Extract Options");
+    EXPECT_EQ(Button(10)->text(), "Load Sample/Example Files");
+    EXPECT_EQ(Button(1)->font().pointSizeF(), 11.25);
+    EXPECT_TRUE(Button(1)->font().bold());
+    EXPECT_EQ(Option(1)->font().pointSizeF(), 9);
+    EXPECT_EQ(Find<QTreeView>("ListView1")->font().family(), "Arial");
+    EXPECT_TRUE(Find<QTreeView>("ListView2")->uniformRowHeights());
+    EXPECT_FALSE(Find<QTreeView>("ListView1")->isHeaderHidden());
+    EXPECT_EQ(Find<QTreeView>("ListView1")->toolTip(),
+              "Drag and drop files here. Double-click item to remove it. Move | line to right "
+              "and out of window to reveal full names.");
+    EXPECT_EQ(Find<QTreeView>("ListView1")->columnWidth(0), form->TwipsToPixelsX(7000));
+}
+
+TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
+    Load();
+    const char* order[] = {
+        "ListView1",   "ListView2",   "PushButton1", "PushButton5", "PushButton3", "PushButton2",
+        "PushButton8", "PushButton6", "PushButton4", "PushButton7", "PushButton9", "PushButton10",
+        "Option1",     "Option2",     "Option3",     "Option4",     "Option5",     "Text1",
+        "Option6",     "Text2",       "Option7",     "Option8",     "Option9",     "Option10"};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        EXPECT_EQ(Find<QWidget>(order[i - 1])->nextInFocusChain()->objectName(), order[i])
+            << order[i - 1];
+    }
+}
+
+// Options -----------------------------------------------------------------------------------
+
+TEST_F(Form1Test, ClickingAModeWritesAllTen) {
+    Load();
+    QTest::mouseClick(Option(9), Qt::LeftButton, {}, QPoint(5, Option(9)->height() / 2));
+    EXPECT_TRUE(Option(9)->isChecked());
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(store.values["Option" + std::to_string(n)], n == 9 ? "True" : "False");
+    }
+}
+
+TEST_F(Form1Test, TypedTextIsStoredAtOnceAndCheckedOnLeaving) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    auto* text1 = Find<QLineEdit>("Text1");
+    auto* text2 = Find<QLineEdit>("Text2");
+    text1->setFocus();
+    text1->selectAll();
+    QTest::keyClicks(text1, "abc");
+    EXPECT_EQ(store.values["Text1"], "abc");
+    text2->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Must be a numeric entry."});
+    EXPECT_TRUE(text1->hasFocus());
+    EXPECT_EQ(store.values["Text1"], "abc");
+
+    // A numeric text leaves quietly; both boxes wrong at once give one box, not a loop.
+    text2->selectAll();
+    QTest::keyClicks(text2, "x");
+    text1->setFocus(Qt::TabFocusReason);  // leaves Text2 with "x"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(text2->hasFocus());
+}
+
+// The input list ------------------------------------------------------------------------------
+
+TEST_F(Form1Test, AddFilesAppendsTheChosenPathsOrSaysTooMany) {
+    Load();
+    dialogs.openFiles.outcome = platform::Dialogs::OpenFilesResult::Outcome::Chosen;
+    dialogs.openFiles.paths = {"/data/a.txt", "/data/b.txt"};
+    QTest::mouseClick(Button(1), Qt::LeftButton);
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/data/a.txt", "/data/b.txt"}));
+    EXPECT_EQ(dialogs.openTitles,
+              std::vector<std::string>{
+                  "Add File(s) - Hold Ctrl to select multiple files|All Files (*.*)|*.*|"});
+
+    dialogs.openFiles.outcome = platform::Dialogs::OpenFilesResult::Outcome::TooMany;
+    dialogs.openFiles.paths.clear();
+    QTest::mouseClick(Button(1), Qt::LeftButton);
+    EXPECT_EQ(form->Inputs().Count(), 2);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" "
+              "button.");
+}
+
+TEST_F(Form1Test, DeleteKeyAndDoubleClickRemoveTheSelectedEntry) {
+    Load();
+    auto* list = Find<QTreeView>("ListView1");
+    for (const char* path : {"/d/1", "/d/2", "/d/3", "/d/4"}) form->Inputs().Append(path);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/d/1", "/d/3", "/d/4"}));
+    QTest::keyClick(list, Qt::Key_Space);  // other keys remove nothing
+    EXPECT_EQ(form->Inputs().Count(), 3);
+
+    const QRect third = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/d/1", "/d/3"}));
+
+    form->SetState(PointerState::Busy);  // nothing goes while busy
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    EXPECT_EQ(form->Inputs().Count(), 2);
+    form->SetState(PointerState::Default);
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    EXPECT_EQ(form->Inputs().Count(), 0);
+}
+
+TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
+    Load();
+    TempFolder dropped;
+    const std::string single = dropped.File("~single.txt", "x");
+    dropped.File("tree/a.txt", "a");
+    dropped.File("tree/sub/b.txt", "b");
+    dropped.File("tree/.hidden", "h");
+    dropped.File("tree/~temp.txt", "t");
+    const std::string tree = dropped.Path() + "/tree";
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(single)),
+                  QUrl::fromLocalFile(QString::fromStdString(tree))});
+    QWidget* viewport = Find<QTreeView>("ListView1")->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(InputList(),
+              (std::vector<std::string>{single, tree + "/a.txt", tree + "/sub/b.txt"}));
+}
+
+TEST_F(Form1Test, DragsWithoutLocalFilesAreRefused) {
+    Load();
+    QWidget* viewport = Find<QTreeView>("ListView1")->viewport();
+    QMimeData text;
+    text.setText("/etc/passwd");
+    QMimeData web;
+    web.setUrls({QUrl("https://www.quenbry.example/a.txt")});
+    for (QMimeData* data : {&text, &web}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+    }
+    EXPECT_EQ(form->Inputs().Count(), 0);
+}
+
+TEST_F(Form1Test, SampleFilesLoadAndTheFolderOpensOnYes) {
+    Load();
+    QTest::mouseClick(Button(10), Qt::LeftButton);
+    const std::string samples = app.Path() + "/Samples/";
+    EXPECT_EQ(InputList(),
+              (std::vector<std::string>{samples + "customer-list.txt", samples + "invoice.txt",
+                                        samples + "prose-page.txt"}));
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(shell.opened.empty());
+    dialogs.answer = platform::Answer::Yes;
+    QTest::mouseClick(Button(10), Qt::LeftButton);
+    EXPECT_EQ(form->Inputs().Count(), 3);  // all listed already
+    EXPECT_EQ(shell.opened, std::vector<std::string>{samples});
+}
+
+// The run ----------------------------------------------------------------------------------
+
+TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
+    Load();
+    const std::string samples = app.Path() + "/Samples/";
+    for (const char* name : {"customer-list.txt", "invoice.txt", "prose-page.txt"}) {
+        form->Inputs().Append(samples + name);
+    }
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(reporter.entries.empty());
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    std::vector<int> seen;
+    for (const QList<QVariant>& value : values) seen.push_back(value[0].toInt());
+    EXPECT_EQ(seen, (std::vector<int>{3333, 6667, 10000, 0}));
+    EXPECT_EQ(bar->text(), "Progress Bar");
+    EXPECT_EQ(form->State(), PointerState::Default);
+    const auto& results = form->Results();
+    EXPECT_GT(results.rowCount(), 10);
+    EXPECT_EQ(static_cast<std::size_t>(results.rowCount()), form->Results().RowCount());
+    EXPECT_EQ(results.data(results.index(0, 0)).toString(), "Albany, NY 12210");
+}
+
+TEST_F(Form1Test, EmptyListSaysNoFilesAdded) {
+    Load();
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No files added."});
+    EXPECT_EQ(form->State(), PointerState::Default);
+}
+
+TEST_F(Form1Test, DuringARunTheWindowIsBusyAndASecondStartIsIgnored) {
+    Load();
+    form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
+    form->Inputs().Append(app.Path() + "/Samples/prose-page.txt");
+    auto* list = Find<QTreeView>("ListView1");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    PointerState during = PointerState::Default;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    QString progressText;
+    During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
+           [&] {
+               during = form->State();
+               shape = form->cursor().shape();
+               progressText = bar->text();
+               EXPECT_TRUE(form->Run().IsExtracting());
+               QTest::mouseClick(Button(2), Qt::LeftButton);  // ignored
+               QTest::keyClick(list, Qt::Key_Delete);         // refused while busy
+               MoveOver(Button(1));                           // the hourglass stays
+           });
+    EXPECT_EQ(during, PointerState::Busy);
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(progressText, "Processing: invoice.txt");
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(form->Inputs().Count(), 2);
+    EXPECT_FALSE(form->Run().IsExtracting());
+    EXPECT_EQ(form->State(), PointerState::Default);
+}
+
+TEST_F(Form1Test, ClosingDuringARunEndsTheProgramThere) {
+    Load();
+    form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
+    During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); }, [&] { form->close(); });
+    EXPECT_EQ(programEnds, 1);
+    // Closed while idle, the window simply closes.
+    form->close();
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Form1Test, UnreadableFileIsReportedWithTheRunsTagAndTheRunGoesOn) {
+    Load();
+    form->Inputs().Append(app.Path() + "/Samples/missing.txt");
+    form->Inputs().Append(app.Path() + "/Samples/customer-list.txt");
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].tag, tags::kPushButton2);
+    EXPECT_EQ(reporter.entries[0].line, 124);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    EXPECT_GT(form->Results().RowCount(), 0u);
+}
+
+// The pointer ------------------------------------------------------------------------------
+
+TEST_F(Form1Test, PointerFollowsButtonsBackgroundAndLists) {
+    QFile cursor(QString::fromStdString(kSource + "/resources/HAND-M.CUR"));
+    cursor.open(QIODevice::ReadOnly);
+    app.File("HAND-M.CUR", cursor.readAll());
+    Load();
+    EXPECT_EQ(form->State(), PointerState::Default);
+    MoveOver(Button(5));
+    EXPECT_EQ(form->State(), PointerState::Custom);
+    EXPECT_EQ(form->cursor().shape(), Qt::BitmapCursor);
+    MoveOver(Option(3));  // the mode buttons keep the hand
+    EXPECT_EQ(form->State(), PointerState::Custom);
+    MoveOver(Find<QWidget>("Frame1"), QPoint(Find<QWidget>("Frame1")->width() - 3, 3 * 15));
+    EXPECT_EQ(form->State(), PointerState::Default);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    MoveOver(Button(8));
+    MoveOver(Find<QTreeView>("ListView2")->viewport());
+    EXPECT_EQ(form->State(), PointerState::Default);
+    MoveOver(Button(8));
+    MoveOver(form.get(), QPoint(1, 1));  // the window's own background
+    EXPECT_EQ(form->State(), PointerState::Default);
+
+    form->SetState(PointerState::Busy);
+    MoveOver(Button(8));
+    MoveOver(form.get(), QPoint(1, 1));
+    EXPECT_EQ(form->State(), PointerState::Busy);
+    EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(Find<QLineEdit>("Text1")->cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(Form1Test, WithoutTheCursorFileTheHandIsTheDefaultPointer) {
+    Load();
+    MoveOver(Button(2));
+    EXPECT_EQ(form->State(), PointerState::Custom);
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The results commands' hook -------------------------------------------------------------------
+
+TEST_F(Form1Test, ResultButtonsReachTheResultsCommandsOnceSet) {
+    struct Recorder : ResultsCommands {
+        std::vector<std::string> calls;
+        void PushButton4_Click() override { calls.push_back("4"); }
+        void PushButton6_Click() override { calls.push_back("6"); }
+        void PushButton7_Click() override { calls.push_back("7"); }
+        void PushButton8_Click() override { calls.push_back("8"); }
+        void PushButton9_Click() override { calls.push_back("9"); }
+        void ListView2_KeyDown(int code) override {
+            calls.push_back("key " + std::to_string(code));
+        }
+        void ListView2_DblClick() override { calls.push_back("dblclick"); }
+    } recorder;
+    Load();
+    for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);  // nothing set
+    form->SetResultsCommands(&recorder);
+    for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);
+    auto* list = Find<QTreeView>("ListView2");
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"4", "6", "7", "8", "9", "key 46", "dblclick"}));
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStringListModel>
+
+#include "window/ErrorReport.h"
+#include "window/InputFilesModel.h"
+#include "window/ResultsModel.h"
+
+namespace tarnwell {
+namespace {
+
+class ResultsModelTest : public testing::Test {
+  protected:
+    ResultsModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    QString Shown(int row) { return model.data(model.index(row, 0)).toString(); }
+};
+
+TEST_F(ResultsModelTest, RowsAreStoredAtOnceAndAnnouncedInOneBatch) {
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 1000; ++i) model.AppendRow("row " + std::to_string(i));
+    EXPECT_EQ(model.RowCount(), 1000u);  // the writers see every row at once
+    EXPECT_EQ(model.rowCount(), 0);      // the view learns of them when events are processed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 1000);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 999);
+    EXPECT_EQ(Shown(999), "row 999");
+    EXPECT_EQ(model.Cell(0, 0), "row 0");
+}
+
+TEST_F(ResultsModelTest, RowsKeepTheirBytesAndShowAsUtf8OrWindows1252) {
+    const std::string rows[] = {"", "   ", "Caf\xc3\xa9 Ren\xc3\xa9", "Caf\xe9 \x93quoted\x94",
+                                std::string("nul\0inside", 10)};
+    for (const std::string& row : rows) model.AppendRow(row);
+    model.AnnouncePending();
+    for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(model.Cell(i, 0), rows[i]);
+    EXPECT_EQ(Shown(2), QString::fromUtf8("Caf\xc3\xa9 Ren\xc3\xa9"));
+    EXPECT_EQ(Shown(3), QString::fromUtf8("Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d"));
+    EXPECT_TRUE(model.IsChecked(3));
+    EXPECT_EQ(model.Header(0), "");
+    model.SetHeaderText("Results");
+    EXPECT_EQ(model.Header(0), "Results");
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Results");
+}
+
+TEST_F(ResultsModelTest, StoreHoldsOnlyTheRowBytesAndOneOffsetEach) {
+    std::size_t bytes = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string row = "1200 Main Street, Springfield, IL 6270" + std::to_string(i % 10);
+        bytes += row.size();
+        model.AppendRow(row);
+    }
+    EXPECT_EQ(model.ArenaBytes(), bytes);
+    EXPECT_EQ(model.RowCount(), 100000u);
+}
+
+TEST_F(ResultsModelTest, RemovingAndClearing) {
+    for (const char* row : {"a", "bb", "ccc", "dddd"}) model.AppendRow(row);
+    model.AnnouncePending();
+    model.AppendRow("eeeee");  // stored, not yet announced
+    model.RemoveRow(1);
+    EXPECT_EQ(model.RowCount(), 4u);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.Cell(1, 0), "ccc");
+    EXPECT_EQ(model.Cell(3, 0), "eeeee");
+    model.RemoveRow(3);  // the unannounced row
+    EXPECT_EQ(model.RowCount(), 3u);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_THROW(model.Cell(3, 0), Failure);
+    EXPECT_THROW(model.RemoveRow(3), Failure);
+    model.Clear();
+    EXPECT_EQ(model.RowCount(), 0u);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.ArenaBytes(), 0u);
+    QCoreApplication::processEvents();  // an announcement queued before the clear finds nothing
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(ResultsModelTest, SelectedRowIsTheViewsCurrentSelectedRow) {
+    QItemSelectionModel selection(&model);
+    model.SetSelectionModel(&selection);
+    for (const char* row : {"a", "b", "c"}) model.AppendRow(row);
+    model.AnnouncePending();
+    EXPECT_EQ(model.SelectedRow(), std::nullopt);
+    selection.setCurrentIndex(model.index(2, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(model.SelectedRow(), 2u);
+}
+
+class InputFilesModelTest : public testing::Test {
+  protected:
+    InputFilesModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QItemSelectionModel selection{&model};
+};
+
+TEST_F(InputFilesModelTest, PositionsRunFromOneAndDuplicatesStay) {
+    model.SetSelectionModel(&selection);
+    for (const char* path : {"/d/a.txt", "/d/b.txt", "/d/a.txt"}) model.Append(path);
+    EXPECT_EQ(model.Count(), 3);
+    EXPECT_EQ(model.Text(1), "/d/a.txt");
+    EXPECT_EQ(model.Text(3), "/d/a.txt");
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "/d/b.txt");
+    EXPECT_THROW(model.Text(0), Failure);
+    EXPECT_THROW(model.Text(4), Failure);
+
+    EXPECT_EQ(model.SelectedPosition(), 0);
+    selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(model.SelectedPosition(), 2);
+    model.RemoveAt(2);
+    EXPECT_EQ(model.Count(), 2);
+    EXPECT_EQ(model.Text(2), "/d/a.txt");
+    model.Clear();
+    EXPECT_EQ(model.Count(), 0);
+    EXPECT_EQ(model.SelectedPosition(), 0);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "FakePlatform.h"
+#include "platform/qt/CursorFile.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtSettingsStore.h"
+#include "platform/qt/QtShell.h"
+#include "platform/qt/QtYielder.h"
+#include "window/ApplicationTitle.h"
+#include "window/Form1.h"
+#include "window/OutwardAddresses.h"
+#include "window/QtExtractionHost.h"
+
+namespace tarnwell {
+namespace {
+
+using namespace platform::qt;
+
+// Boxes --------------------------------------------------------------------------------
+
+TEST(BoxTextTest, EachCarriageReturnOrCrLfIsOneLineBreak) {
+    const std::pair<std::string, QString> cases[] = {
+        {"Done.", "Done."},
+        {"a\r\rb", "a\n\nb"},
+        {"a\r\nb", "a\nb"},
+        {"a\r\n\rb", "a\n\nb"},
+        {"a\nb", "a\nb"},
+        {"end\r", "end\n"},
+        {"caf\xc3\xa9", QString::fromUtf8("caf\xc3\xa9")},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(BoxText(text), shown) << text;
+}
+
+TEST(BoxTest, MessageBoxCarriesTitleTextIconAndButtons) {
+    auto box = MakeBox(nullptr, QMessageBox::NoIcon, "Tarnwell",
+                       "You've selected too many files to add.\r\rPlease try adding via the "
+                       "\"Add All\" button.",
+                       QMessageBox::Ok);
+    EXPECT_EQ(box->windowTitle(), "Tarnwell");
+    EXPECT_EQ(box->text(),
+              "You've selected too many files to add.\n\nPlease try adding via the \"Add All\" "
+              "button.");
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+}
+
+TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
+    QtErrorReporter reporter;
+    auto box = reporter.MakeReportBox(
+        ErrorReportEntry{"File not found", std::string(tags::kPushButton2), 124});
+    EXPECT_EQ(box->windowTitle(), "Application Error");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->text(), QString("File not found\nin Pellucor2021/08/31.Form1.PushButton2_Click "
+                                   "at line 124\n\nPlease email screenshot of this message to ") +
+                               addresses::kSupportEmail);
+}
+
+TEST(FileDialogTest, FilterBecomesQtNameFilters) {
+    EXPECT_EQ(NameFilters("All Files (*.*)|*.*|"), QStringList{"All Files (*.*) (*)"});
+    EXPECT_EQ(NameFilters("Text (*.txt)|*.txt|CSV|*.csv;*.CSV|"),
+              (QStringList{"Text (*.txt) (*.txt)", "CSV (*.csv *.CSV)"}));
+}
+
+TEST(FileDialogTest, SelectionLengthIsFolderThenEachNameWithNulBetween) {
+    EXPECT_EQ(SelectionTextLength({}), 0u);
+    EXPECT_EQ(SelectionTextLength({"/data/a.txt"}), 11u);
+    // "/data" NUL "a.txt" NUL "bb.txt"
+    EXPECT_EQ(SelectionTextLength({"/data/a.txt", "/data/bb.txt"}), 5u + 1 + 5 + 1 + 6);
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back("/data/file" + std::to_string(1000 + i));
+    EXPECT_GT(SelectionTextLength(many), kFileNameBufferLength);
+}
+
+// Settings -----------------------------------------------------------------------------
+
+TEST(SettingsStoreTest, UserStoreIsTheConfFileOfQuenbry) {
+    EXPECT_TRUE(QtSettingsStore::UserStorePath().endsWith("/Quenbry/Tarnwell.conf"));
+}
+
+TEST(SettingsStoreTest, TextsComeBackExactlyAndReachTheDiskAtOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tarnwell.conf");
+    std::string everyCode;
+    for (int c = 1; c < 256; ++c) {
+        everyCode += QString(QChar(c)).toUtf8().toStdString();
+    }
+    const std::pair<std::string, std::string> values[] = {
+        {"Option1", "True"},
+        {"Text1", ""},
+        {"Text2", "  5 "},
+        {"Extension", "a, b;c=d"},
+        {"LastFolder", "/home/x/with \"quotes\" and \\back"},
+        {"Snapshot", everyCode},
+        {"Option2", "@at"},
+    };
+    QtSettingsStore store(path);
+    for (const auto& [key, value] : values) store.Write(key, value);
+    QtSettingsStore reread(path);  // another reader of the same file sees every value
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(reread.Read(key), value) << key;
+    }
+    EXPECT_EQ(reread.Read("Option3"), std::nullopt);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("[Tarnwell]"));
+}
+
+// Shell ----------------------------------------------------------------------------------
+
+TEST(ShellTest, AddressesStayAddressesAndEverythingElseIsALocalPath) {
+    EXPECT_EQ(UrlFor(addresses::kHomePage).scheme(), "https");
+    EXPECT_EQ(UrlFor("mailto:support@quenbry.example").scheme(), "mailto");
+    const QUrl folder = UrlFor("/opt/tarnwell/Samples/");
+    EXPECT_TRUE(folder.isLocalFile());
+    EXPECT_EQ(folder.toLocalFile(), "/opt/tarnwell/Samples/");
+    // A name with URL characters is still the file of that name, never a query or a command.
+    const QUrl odd = UrlFor("/tmp/a?b#c;rm -rf x");
+    EXPECT_TRUE(odd.isLocalFile());
+    EXPECT_EQ(odd.toLocalFile(), "/tmp/a?b#c;rm -rf x");
+}
+
+// Cursor file ----------------------------------------------------------------------------
+
+TEST(CursorFileTest, HandCursorLoadsWithTheHotSpotOfItsHeader) {
+    const std::string path = std::string(TARNWELL_SOURCE_DIR) + "/resources/HAND-M.CUR";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(CursorHotSpot(file.readAll()), QPoint(6, 0));
+    const QCursor cursor = LoadCursorFile(path);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursor.hotSpot(), QPoint(6, 0));
+    EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+}
+
+TEST(CursorFileTest, AnythingButACursorIsAnInvalidPicture) {
+    testing_fakes::TempFolder folder;
+    EXPECT_EQ(CursorHotSpot(QByteArray("not a cursor at all, just text")), std::nullopt);
+    EXPECT_THROW(LoadCursorFile(folder.File("text.cur", "not a cursor at all, just text")),
+                 Failure);
+    QByteArray header("\0\0\2\0\1\0", 6);  // a cursor header without its image
+    header += QByteArray(16, '\0');
+    EXPECT_THROW(LoadCursorFile(folder.File("empty.cur", header)), Failure);
+    EXPECT_THROW(LoadCursorFile(folder.Path() + "/missing.cur"), Failure);
+}
+
+// Yield --------------------------------------------------------------------------------
+
+TEST(YielderTest, QuickCallsProcessEventsOnlyOnceTheIntervalHasPassed) {
+    QtYielder yielder;
+    int processed = 0;
+    yielder.SetBeforeEvents([&] { ++processed; });
+    yielder.YieldNow();
+    processed = 0;
+    const auto start = QtYielder::Clock::now();
+    for (int i = 0; i < 200000; ++i) yielder.Yield();
+    const auto elapsed = QtYielder::Clock::now() - start;
+    EXPECT_LE(processed, elapsed / QtYielder::kInterval + 1);
+}
+
+TEST(YielderTest, SlowCallsProcessEventsEachTime) {
+    QtYielder yielder;
+    int processed = 0;
+    bool insideDuringEvents = false;
+    yielder.SetBeforeEvents([&] {
+        ++processed;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { insideDuringEvents = yielder.InsideYield(); },
+            Qt::QueuedConnection);
+    });
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(QtYielder::kInterval + std::chrono::milliseconds(5));
+        yielder.Yield();
+    }
+    EXPECT_EQ(processed, 5);
+    EXPECT_TRUE(insideDuringEvents);
+    EXPECT_FALSE(yielder.InsideYield());
+}
+
+// Small pieces of the window ----------------------------------------------------------------
+
+TEST(ApplicationTitleTest, CutAtBlanksToFortyCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Tarnwell", "Tarnwell"},
+        {"", ""},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {"Tarnwell Address Finder for Plain Text Files Pro",
+         "Tarnwell Address Finder for Plain Text"},
+        {"Tarnwell " + std::string(45, 'y'), "Tarnwell"},
+        {std::string(45, 'z'), std::string(40, 'z')},
+    };
+    for (const auto& [name, title] : cases) EXPECT_EQ(ApplicationTitle(name), title) << name;
+}
+
+TEST(KeyCodeTest, DeleteIsFortySixAndLettersKeepTheirCodes) {
+    EXPECT_EQ(KeyCodeOf(Qt::Key_Delete), 46);
+    EXPECT_EQ(KeyCodeOf(Qt::Key_A), 65);
+    EXPECT_EQ(KeyCodeOf(Qt::Key_5), 53);
+    EXPECT_EQ(KeyCodeOf(Qt::Key_Return), 13);
+    EXPECT_EQ(KeyCodeOf(Qt::Key_F1), 0);
+}
+
+TEST(ApplicationPathTest, InstalledProgramUsesItsShareFolder) {
+    testing_fakes::TempFolder prefix;
+    const std::string bin = prefix.Folder("bin");
+    EXPECT_EQ(ApplicationPathFor(QString::fromStdString(bin)), bin);
+    const std::string share = prefix.Folder("share/tarnwell");
+    EXPECT_EQ(ApplicationPathFor(QString::fromStdString(bin)), share);
+}
+
+TEST(ProgressBarTest, ShowsTheTextLiterallyAndThePercentage) {
+    TextProgressBar bar;
+    ProgressBarDisplay display(&bar);
+    display.SetText("Processing: 100% sure %p.txt");
+    EXPECT_EQ(bar.text(), "Processing: 100% sure %p.txt");
+    const std::pair<double, int> values[] = {
+        {0, 0}, {100.0 / 3, 3333}, {100, 10000}, {100.0000001, 10000}, {-1, 0}};
+    for (const auto& [percent, steps] : values) {
+        display.SetValue(percent);
+        EXPECT_EQ(bar.value(), steps) << percent;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell

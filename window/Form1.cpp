@@ -1,0 +1,600 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QUrl>
+#include <cmath>
+
+#include "engine/Main.h"
+#include "inputs/AddFolder.h"
+#include "inputs/InputFileList.h"
+#include "inputs/Samples.h"
+#include "platform/qt/CursorFile.h"
+#include "window/ApplicationTitle.h"
+#include "window/InputFilesModel.h"
+#include "window/OutwardAddresses.h"
+#include "window/QtExtractionHost.h"
+#include "window/ResultsModel.h"
+#include "window/Settings.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+constexpr int kClientWidth = 8040;
+constexpr int kClientHeight = 12165;  // the controls need 12045; the rest is the bottom margin
+constexpr int kColumnWidth = 7000;
+
+constexpr const char* kSkinFile = "x/o.cjs";
+constexpr const char* kHandCursorFile = "HAND-M.CUR";
+
+constexpr const char* kToolTip1 =
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out "
+    "of window to reveal full names.";
+constexpr const char* kToolTip2 =
+    "Double-click item to remove it. Move | line to right and out of window to reveal full "
+    "names.";
+
+// 23 blanks, over which the count boxes sit.
+constexpr const char* kOption4 = "Find zip code and extract                       lines above";
+constexpr const char* kOption7 = "Find zip code and extract                       lines below";
+
+struct OptionLayout {
+    int number;
+    const char* caption;
+    int left, top, width, height;
+};
+
+// In the frame's order from top to bottom; Option6 heads a column of its own on the right.
+constexpr OptionLayout kOptionLayout[] = {
+    {1, "Find zip code and extract the line", 240, 300, 3255, 255},
+    {2, "Find zip code and extract 1 line above", 240, 650, 3615, 255},
+    {3, "Find zip code and extract 2 lines above", 240, 1000, 3615, 255},
+    {4, kOption4, 240, 1350, 4455, 255},
+    {5, "Find zip code and extract all lines above", 240, 1700, 3735, 255},
+    {9, "Find zip code and extract 1 line below", 240, 2050, 3615, 255},
+    {8, "Find zip code and extract 2 lines below", 240, 2400, 3615, 255},
+    {7, kOption7, 240, 2750, 4455, 255},
+    {10, "Find zip code and extract all lines below", 240, 3100, 3735, 255},
+    {6, "(Old code) Extract all lines that look like an address", 4920, 390, 4695, 255},
+};
+
+QFont ArialBold(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/tarnwell/icons/tarnwell-%1.png").arg(size),
+                     QSize(size, size));
+    }
+    return icon;
+}
+
+// Local files of a drag, in the drag's order; empty when the drag carries anything else.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(ToUtf8(QDir::toNativeSeparators(url.toLocalFile())));
+    }
+    return paths;
+}
+
+}  // namespace
+
+int KeyCodeOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return kDeleteKey;
+        default:
+            break;
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+        return qtKey;
+    }
+    return 0;
+}
+
+std::string ApplicationPathFor(const QString& programFolder) {
+    const QDir bin(programFolder);
+    const QString data = bin.absoluteFilePath(QStringLiteral("../share/tarnwell"));
+    if (QFileInfo(data).isDir()) return ToUtf8(QDir::cleanPath(data));
+    return ToUtf8(QDir::cleanPath(bin.absolutePath()));
+}
+
+Form1::Form1(Form1Environment environment)
+    : environment_(std::move(environment)),
+      services_{environment_.dialogs,
+                environment_.settings,
+                environment_.files,
+                environment_.shell,
+                environment_.clipboard,
+                *this,
+                yielder_} {
+    setObjectName(QStringLiteral("Form1"));
+    BuildControls();
+
+    settings_ = std::make_unique<tarnwell::Settings>(environment_.settings);
+    modes_ = std::make_unique<Options>(static_cast<OptionControls&>(*this), *settings_,
+                                       environment_.dialogs);
+    inputFileList_ = std::make_unique<InputFileList>(*inputs_, services_, environment_.reporter);
+    folderImport_ =
+        std::make_unique<FolderImport>(*inputs_, services_, *settings_, environment_.reporter);
+    sampleFiles_ =
+        std::make_unique<SampleFiles>(environment_.applicationPath, services_, *settings_);
+    progress_ = std::make_unique<ProgressBarDisplay>(progressBar1_);
+    host_ =
+        std::make_unique<QtExtractionHost>(*inputs_, *results_, *progress_, *this, yielder_,
+                                           *modes_, environment_.dialogs, environment_.reporter);
+    run_ = std::make_unique<ExtractionRun>(*host_);
+    yielder_.SetBeforeEvents([this] { results_->AnnouncePending(); });
+
+    ConnectEvents();
+    SetTabOrder();
+}
+
+Form1::~Form1() {
+    yielder_.SetBeforeEvents(nullptr);
+}
+
+int Form1::TwipsToPixelsX(int twips) const {
+    return static_cast<int>(std::lround(double(twips) * logicalDpiX() / kTwipsPerInch));
+}
+
+int Form1::TwipsToPixelsY(int twips) const {
+    return static_cast<int>(std::lround(double(twips) * logicalDpiY() / kTwipsPerInch));
+}
+
+QRect Form1::Twips(int left, int top, int width, int height) const {
+    const int x = TwipsToPixelsX(left);
+    const int y = TwipsToPixelsY(top);
+    return QRect(x, y, TwipsToPixelsX(left + width) - x, TwipsToPixelsY(top + height) - y);
+}
+
+QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry) {
+    auto* button = new QPushButton(QString::fromUtf8(text), this);
+    button->setObjectName(QStringLiteral("PushButton%1").arg(number));
+    button->setFont(ArialBold(11.25));
+    button->setGeometry(geometry);
+    button->setMouseTracking(true);
+    button->setAutoDefault(false);
+    buttons_[static_cast<std::size_t>(number)] = button;
+    return button;
+}
+
+void Form1::BuildControls() {
+    setFont(ArialBold(9));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+
+    auto makeList = [this](const char* name, const char* toolTip, QRect geometry) {
+        auto* list = new QTreeView(this);
+        list->setObjectName(QString::fromUtf8(name));
+        list->setGeometry(geometry);
+        list->setToolTip(QString::fromUtf8(toolTip));
+        list->setRootIsDecorated(false);
+        list->setItemsExpandable(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionsMovable(false);
+        list->viewport()->setMouseTracking(true);
+        list->header()->setMouseTracking(true);
+        return list;
+    };
+
+    MakeButton(8, "Help", Twips(120, 120, 7800, 405));
+    listView1_ = makeList("ListView1", kToolTip1, Twips(120, 630, 7800, 1815));
+    inputs_ = new InputFilesModel(this);
+    listView1_->setModel(inputs_);
+    inputs_->SetSelectionModel(listView1_->selectionModel());
+    listView1_->setAcceptDrops(true);
+    listView1_->setDragDropMode(QAbstractItemView::DropOnly);
+
+    MakeButton(1, "Add File(s)", Twips(120, 2550, 3840, 405));
+    MakeButton(5, "Add All File(s) In Folder", Twips(4080, 2550, 3840, 405));
+    MakeButton(3, "Clear List", Twips(120, 3060, 3840, 405));
+    MakeButton(10, "Load Sample/Example Files", Twips(4080, 3060, 3840, 405));
+
+    frame1_ = new QGroupBox(QStringLiteral("Extract Options"), this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setGeometry(Twips(120, 3540, 7800, 3495));
+    frame1_->setMouseTracking(true);
+    // A narrow gap between a mode button's circle and its caption, so that the captions
+    // fit their buttons' widths and the count boxes sit over the blanks.
+    frame1_->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    for (const OptionLayout& layout : kOptionLayout) {
+        auto* option = new QRadioButton(QString::fromUtf8(layout.caption), frame1_);
+        option->setObjectName(QStringLiteral("Option%1").arg(layout.number));
+        option->setGeometry(Twips(layout.left, layout.top, layout.width, layout.height));
+        option->setAutoExclusive(true);
+        options_[static_cast<std::size_t>(layout.number)] = option;
+    }
+    auto makeBox = [this](const char* name, QRect geometry) {
+        auto* box = new QLineEdit(frame1_);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setGeometry(geometry);
+        box->raise();  // over the blanks of its button's caption
+        return box;
+    };
+    text1_ = makeBox("Text1", Twips(2760, 1320, 720, 315));
+    text2_ = makeBox("Text2", Twips(2760, 2720, 720, 330));
+
+    MakeButton(2, "Start Extracting Addresses", Twips(120, 7170, 7800, 405));
+    listView2_ = makeList("ListView2", kToolTip2, Twips(120, 7680, 7800, 2835));
+    results_ = new ResultsModel(this);
+    listView2_->setModel(results_);
+    results_->SetSelectionModel(listView2_->selectionModel());
+
+    MakeButton(6, "Save Results As Text File", Twips(120, 10605, 3840, 405));
+    MakeButton(4, "Save As Comma Delimited", Twips(4080, 10605, 3840, 405));
+    MakeButton(9, "Copy Results To Clipboard", Twips(120, 11115, 3840, 405));
+    MakeButton(7, "Clear Results", Twips(4080, 11115, 3840, 405));
+
+    progressBar1_ = new TextProgressBar(this);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setGeometry(Twips(120, 11640, 7800, 405));
+    progressBar1_->setAlignment(Qt::AlignCenter);
+    progressBar1_->SetText(QString::fromUtf8(kProgressIdleText));
+}
+
+void Form1::SetTabOrder() {
+    // The designer's tab indexes: the lists first, then the buttons, the frame's controls.
+    const std::vector<QWidget*> order = {
+        listView1_,  listView2_,  buttons_[1], buttons_[5], buttons_[3], buttons_[2],
+        buttons_[8], buttons_[6], buttons_[4], buttons_[7], buttons_[9], buttons_[10],
+        options_[1], options_[2], options_[3], options_[4], options_[5], text1_,
+        options_[6], text2_,      options_[7], options_[8], options_[9], options_[10]};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::ConnectEvents() {
+    connect(buttons_[1], &QPushButton::clicked, this,
+            [this] { inputFileList_->PushButton1_Click(); });
+    connect(buttons_[2], &QPushButton::clicked, this, [this] { run_->PushButton2_Click(); });
+    connect(buttons_[3], &QPushButton::clicked, this,
+            [this] { inputFileList_->PushButton3_Click(); });
+    connect(buttons_[5], &QPushButton::clicked, this,
+            [this] { folderImport_->PushButton5_Click(); });
+    connect(buttons_[10], &QPushButton::clicked, this,
+            [this] { sampleFiles_->PushButton10_Click(*inputs_, environment_.reporter); });
+    // The results commands, once they are set.
+    connect(buttons_[4], &QPushButton::clicked, this,
+            [this] { CallResults(&ResultsCommands::PushButton4_Click); });
+    connect(buttons_[6], &QPushButton::clicked, this,
+            [this] { CallResults(&ResultsCommands::PushButton6_Click); });
+    connect(buttons_[7], &QPushButton::clicked, this,
+            [this] { CallResults(&ResultsCommands::PushButton7_Click); });
+    connect(buttons_[8], &QPushButton::clicked, this,
+            [this] { CallResults(&ResultsCommands::PushButton8_Click); });
+    connect(buttons_[9], &QPushButton::clicked, this,
+            [this] { CallResults(&ResultsCommands::PushButton9_Click); });
+
+    for (int n = 1; n <= kOptionCount; ++n) {
+        connect(options_[static_cast<std::size_t>(n)], &QRadioButton::clicked, this,
+                [this] { Unguarded([this] { modes_->OptionClicked(); }); });
+    }
+    connect(text1_, &QLineEdit::textEdited, this,
+            [this] { Unguarded([this] { modes_->BoxChanged(1); }); });
+    connect(text2_, &QLineEdit::textEdited, this,
+            [this] { Unguarded([this] { modes_->BoxChanged(2); }); });
+
+    installEventFilter(this);
+    frame1_->installEventFilter(this);
+    for (int n = 1; n <= 10; ++n) buttons_[static_cast<std::size_t>(n)]->installEventFilter(this);
+    for (QTreeView* list : {listView1_, listView2_}) {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+        list->header()->installEventFilter(this);
+    }
+    text1_->installEventFilter(this);
+    text2_->installEventFilter(this);
+}
+
+void Form1::CallResults(void (ResultsCommands::*command)()) {
+    if (resultsCommands_) (resultsCommands_->*command)();
+}
+
+void Form1::Unguarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const OperationAbandoned&) {
+        // already reported
+    } catch (...) {
+        try {
+            environment_.dialogs.Message(DescribeCurrentException());
+        } catch (...) {
+            // nothing more can be shown
+        }
+    }
+}
+
+void Form1::Form_Load() {
+    Trap trap(environment_.reporter, tags::kFormLoad);
+    const std::string folder = environment_.applicationPath + Main::kPathSeparator;
+    trap(100, [&] {
+        const std::string skin = folder + kSkinFile;
+        if (QFileInfo::exists(FromUtf8(skin))) ApplySkin(skin);
+    });
+    bool hasCursorFile = false;
+    trap(102, [&] { hasCursorFile = environment_.files.PathExists(folder + kHandCursorFile); });
+    if (hasCursorFile) {
+        trap(104, [&] { handCursor_ = platform::qt::LoadCursorFile(folder + kHandCursorFile); });
+    }
+    trap(106, [&] {
+        if (environment_.drawOneToHundred && environment_.drawOneToHundred() == 7) {
+            environment_.shell.Open(addresses::kHomePage);
+        }
+    });
+    trap(106, [&] {
+        if (settings_->Snapshot("").empty()) sampleFiles_->RecordSampleList();
+    });
+    trap(122, [&] {
+        if (settings_->Snapshot("").empty()) sampleFiles_->RecordSampleList();
+    });
+    trap(124, [&] {
+        setWindowTitle(QString::fromUtf8(kProductName));
+        setWindowIcon(ProgramIcon());
+    });
+    trap(126, [&] { inputs_->SetHeaderText(QStringLiteral("File(s)")); });
+    trap(128, [&] { listView1_->setColumnWidth(0, TwipsToPixelsX(kColumnWidth)); });
+    trap(130, [&] { results_->SetHeaderText(QStringLiteral("Results")); });
+    trap(132, [&] { listView2_->setColumnWidth(0, TwipsToPixelsX(kColumnWidth)); });
+    modes_->Restore(trap);
+}
+
+void Form1::ApplySkin(const std::string& skinPath) {
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, buttonFace);
+    setPalette(face);
+    QFile file(FromUtf8(skinPath));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        throw Failure(ToUtf8(file.errorString()));
+    }
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+// The pointer ---------------------------------------------------------------------------
+
+void Form1::SetState(platform::PointerState state) {
+    if (state == pointerState_) return;
+    pointerState_ = state;
+    ApplyPointer();
+}
+
+void Form1::ApplyPointer() {
+    switch (pointerState_) {
+        case platform::PointerState::Busy:
+            setCursor(Qt::WaitCursor);
+            text1_->setCursor(Qt::WaitCursor);
+            text2_->setCursor(Qt::WaitCursor);
+            return;
+        case platform::PointerState::Custom:
+            if (handCursor_) {
+                setCursor(*handCursor_);
+            } else {
+                unsetCursor();
+            }
+            break;
+        case platform::PointerState::Default:
+            unsetCursor();
+            break;
+    }
+    text1_->setCursor(Qt::IBeamCursor);
+    text2_->setCursor(Qt::IBeamCursor);
+}
+
+void Form1::PointerOverButton() {
+    if (pointerState_ != platform::PointerState::Busy) SetState(platform::PointerState::Custom);
+}
+
+void Form1::PointerOverBackground() {
+    if (pointerState_ != platform::PointerState::Busy) SetState(platform::PointerState::Default);
+}
+
+// The option controls --------------------------------------------------------------------
+
+QLineEdit* Form1::Box(int box) const {
+    if (box == 1) return text1_;
+    if (box == 2) return text2_;
+    throw Failure("Index out of bounds");
+}
+
+bool Form1::IsSelected(int n) {
+    if (n < 1 || n > kOptionCount) throw Failure("Index out of bounds");
+    return options_[static_cast<std::size_t>(n)]->isChecked();
+}
+
+void Form1::Select(int n) {
+    if (n < 1 || n > kOptionCount) throw Failure("Index out of bounds");
+    options_[static_cast<std::size_t>(n)]->setChecked(true);
+}
+
+std::string Form1::BoxText(int box) {
+    return ToUtf8(Box(box)->text());
+}
+
+void Form1::SetBoxText(int box, const std::string& text) {
+    Box(box)->setText(FromUtf8(text));
+}
+
+void Form1::FocusBox(int box) {
+    const bool validating = validatingBox_;
+    validatingBox_ = true;  // the other box's loss of focus is ours, not the user's
+    Box(box)->setFocus(Qt::OtherFocusReason);
+    validatingBox_ = validating;
+}
+
+// Events ---------------------------------------------------------------------------------
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool hover = type == QEvent::Enter || type == QEvent::MouseMove;
+
+    for (int n = 1; n <= 10; ++n) {
+        if (watched == buttons_[static_cast<std::size_t>(n)]) {
+            if (hover) PointerOverButton();
+            return false;
+        }
+    }
+    if (watched == this || watched == frame1_) {
+        // Only the background itself: moves over the option buttons reach here too.
+        if (type == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            auto* self = static_cast<QWidget*>(watched);
+            if (self->childAt(move->position().toPoint()) == nullptr) PointerOverBackground();
+        }
+        return false;
+    }
+    for (QTreeView* list : {listView1_, listView2_}) {
+        if (watched == list->header() || watched == list->viewport()) {
+            if (hover) PointerOverBackground();
+        }
+    }
+
+    if (watched == text1_ || watched == text2_) {
+        if (type == QEvent::FocusOut && !validatingBox_) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Leaving the window or opening a menu is no move to another control.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                const int box = watched == text1_ ? 1 : 2;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, box] {
+                        validatingBox_ = true;
+                        Unguarded([this, box] { modes_->BoxLostFocus(box); });
+                        validatingBox_ = false;
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+    if (watched == listView1_ && type == QEvent::KeyPress) {
+        const int code = KeyCodeOf(static_cast<QKeyEvent*>(event)->key());
+        Unguarded([this, code] { inputFileList_->ListView1_KeyDown(code); });
+        return code == kDeleteKey;
+    }
+    if (watched == listView2_ && type == QEvent::KeyPress) {
+        const int code = KeyCodeOf(static_cast<QKeyEvent*>(event)->key());
+        if (resultsCommands_) {
+            Unguarded([this, code] { resultsCommands_->ListView2_KeyDown(code); });
+        }
+        return code == kDeleteKey;
+    }
+    if (watched == listView1_->viewport()) {
+        switch (type) {
+            case QEvent::MouseButtonDblClick:
+                Unguarded([this] { inputFileList_->ListView1_DblClick(); });
+                return true;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (DroppedPaths(drag->mimeData()).empty()) {
+                    drag->ignore();
+                } else {
+                    drag->acceptProposedAction();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const std::vector<std::string> paths = DroppedPaths(drop->mimeData());
+                if (paths.empty()) {
+                    drop->ignore();
+                    return true;
+                }
+                drop->acceptProposedAction();
+                Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+    if (watched == listView2_->viewport() && type == QEvent::MouseButtonDblClick) {
+        if (resultsCommands_) Unguarded([this] { resultsCommands_->ListView2_DblClick(); });
+        return true;
+    }
+    return false;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of an operation (it is processing events from inside a run, a
+    // walk or a save) ends the program there: nothing of the operation may run on. The
+    // settings are already on disk.
+    if (yielder_.InsideYield() && environment_.endProgram) {
+        environment_.endProgram();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace tarnwell

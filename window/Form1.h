@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QCursor>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ExtractionRun.h"
+#include "platform/Platform.h"
+#include "platform/qt/QtYielder.h"
+#include "window/ErrorReport.h"
+#include "window/Options.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace tarnwell {
+
+class FolderImport;
+class InputFileList;
+class InputFilesModel;
+class ProgressBarDisplay;
+class QtExtractionHost;
+class ResultsModel;
+class SampleFiles;
+class Settings;
+class TextProgressBar;
+
+// The commands of the results list. The window calls them when they are set.
+class ResultsCommands {
+  public:
+    virtual ~ResultsCommands() = default;
+    virtual void PushButton4_Click() = 0;  // Save As Comma Delimited
+    virtual void PushButton6_Click() = 0;  // Save Results As Text File
+    virtual void PushButton7_Click() = 0;  // Clear Results
+    virtual void PushButton8_Click() = 0;  // Help
+    virtual void PushButton9_Click() = 0;  // Copy Results To Clipboard
+    virtual void ListView2_KeyDown(int keyCode) = 0;
+    virtual void ListView2_DblClick() = 0;
+};
+
+// What the window takes from outside: the platform services that tests replace, where
+// the program lives, the draw of the occasional home-page visit and the way to end.
+struct Form1Environment {
+    platform::Dialogs& dialogs;
+    platform::SettingsStore& settings;
+    platform::FileSystem& files;
+    platform::Shell& shell;
+    platform::Clipboard& clipboard;
+    ErrorReporter& reporter;
+    std::string applicationPath;  // without a trailing separator
+    std::function<int()> drawOneToHundred;
+    std::function<void()> endProgram;  // ends the process at once, running nothing more
+};
+
+// The program's one window: its controls, the start-up (Form_Load), the routing of the
+// controls' events to the logic, and the mouse pointer.
+class Form1 : public QWidget, public platform::Pointer, private OptionControls {
+    Q_OBJECT
+
+  public:
+    explicit Form1(Form1Environment environment);
+    ~Form1() override;
+
+    // The start-up sequence; the window shows afterwards.
+    void Form_Load();
+
+    // platform::Pointer: the window's pointer state, which doubles as its busy marker.
+    platform::PointerState State() override { return pointerState_; }
+    void SetState(platform::PointerState state) override;
+    bool HasCustomCursor() const { return handCursor_.has_value(); }
+
+    // What the results commands work with.
+    void SetResultsCommands(ResultsCommands* commands) { resultsCommands_ = commands; }
+    platform::Services& Services() { return services_; }
+    ResultsModel& Results() { return *results_; }
+    InputFilesModel& Inputs() { return *inputs_; }
+    ProgressBarDisplay& Progress() { return *progress_; }
+    tarnwell::Settings& AppSettings() { return *settings_; }
+    ErrorReporter& Reporter() { return environment_.reporter; }
+    platform::qt::QtYielder& Yielder() { return yielder_; }
+    const std::string& ApplicationPath() const { return environment_.applicationPath; }
+    ExtractionRun& Run() { return *run_; }
+
+    // Twips of the layout at the window's logical resolution.
+    int TwipsToPixelsX(int twips) const;
+    int TwipsToPixelsY(int twips) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // OptionControls
+    bool IsSelected(int n) override;
+    void Select(int n) override;
+    std::string BoxText(int box) override;
+    void SetBoxText(int box, const std::string& text) override;
+    void FocusBox(int box) override;
+
+    void BuildControls();
+    void ConnectEvents();
+    void SetTabOrder();
+    QRect Twips(int left, int top, int width, int height) const;
+    QPushButton* MakeButton(int number, const char* text, QRect geometry);
+    void ApplySkin(const std::string& skinPath);
+    void ApplyPointer();
+    void PointerOverButton();
+    void PointerOverBackground();
+    QLineEdit* Box(int box) const;
+    void CallResults(void (ResultsCommands::*command)());
+    // Runs a handler that has no error report of its own; a failure is shown plainly.
+    void Unguarded(const std::function<void()>& handler);
+
+    Form1Environment environment_;
+    platform::qt::QtYielder yielder_;
+    platform::Services services_;
+    platform::PointerState pointerState_ = platform::PointerState::Default;
+    std::optional<QCursor> handCursor_;
+    ResultsCommands* resultsCommands_ = nullptr;
+    bool validatingBox_ = false;  // a box is being validated: its focus moves are ours
+
+    // Controls, owned by the widget tree.
+    std::array<QPushButton*, 11> buttons_{};   // [1] .. [10]
+    std::array<QRadioButton*, 11> options_{};  // [1] .. [10]
+    QGroupBox* frame1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QTreeView* listView1_ = nullptr;
+    QTreeView* listView2_ = nullptr;
+    TextProgressBar* progressBar1_ = nullptr;
+
+    InputFilesModel* inputs_ = nullptr;
+    ResultsModel* results_ = nullptr;
+    std::unique_ptr<ProgressBarDisplay> progress_;
+    std::unique_ptr<tarnwell::Settings> settings_;
+    std::unique_ptr<Options> modes_;
+    std::unique_ptr<InputFileList> inputFileList_;
+    std::unique_ptr<FolderImport> folderImport_;
+    std::unique_ptr<SampleFiles> sampleFiles_;
+    std::unique_ptr<QtExtractionHost> host_;
+    std::unique_ptr<ExtractionRun> run_;
+};
+
+// The key code of a key as the list handlers know it (46 for Delete); 0 for keys they
+// have no code for.
+int KeyCodeOf(int qtKey);
+
+// The program's folder: beside the program, or share/tarnwell of an installed program.
+std::string ApplicationPathFor(const QString& programFolder);
+
+}  // namespace tarnwell

@@ -1,0 +1,109 @@
+#include "window/ResultsModel.h"
+
+#include <QMetaObject>
+#include <climits>
+
+#include "engine/Text.h"
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A view addresses rows with an int; the store may hold more, which the view never sees.
+constexpr std::size_t kMaxViewRows = INT_MAX;
+
+}  // namespace
+
+ResultsModel::ResultsModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void ResultsModel::SetHeaderText(const QString& text) {
+    header_ = text;
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+void ResultsModel::AppendRow(std::string_view row) {
+    arena_.append(row);
+    ends_.push_back(arena_.size());
+    if (!announcementQueued_) {
+        announcementQueued_ = true;
+        QMetaObject::invokeMethod(this, &ResultsModel::AnnouncePending, Qt::QueuedConnection);
+    }
+}
+
+void ResultsModel::AnnouncePending() {
+    announcementQueued_ = false;
+    const std::size_t total = std::min(ends_.size(), kMaxViewRows);
+    if (announced_ >= total) return;
+    beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(total - 1));
+    announced_ = total;
+    endInsertRows();
+}
+
+std::string ResultsModel::Header(int column) {
+    if (column != 0) throw Failure("Index out of bounds");
+    return header_.toStdString();
+}
+
+std::string_view ResultsModel::Row(std::size_t row) const {
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(arena_).substr(begin, ends_[row] - begin);
+}
+
+std::string_view ResultsModel::Cell(std::size_t row, int column) {
+    if (row >= ends_.size() || column != 0) throw Failure("Index out of bounds");
+    return Row(row);
+}
+
+std::optional<std::size_t> ResultsModel::SelectedRow() {
+    if (!selection_) return std::nullopt;
+    const QModelIndex current = selection_->currentIndex();
+    if (current.isValid() && selection_->isSelected(current)) {
+        return static_cast<std::size_t>(current.row());
+    }
+    const QModelIndexList rows = selection_->selectedRows();
+    if (!rows.isEmpty()) return static_cast<std::size_t>(rows.front().row());
+    return std::nullopt;
+}
+
+void ResultsModel::RemoveRow(std::size_t row) {
+    if (row >= ends_.size()) throw Failure("Index out of bounds");
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    const std::size_t length = ends_[row] - begin;
+    const bool visible = row < announced_;
+    if (visible) beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
+    arena_.erase(begin, length);
+    ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(row));
+    for (std::size_t i = row; i < ends_.size(); ++i) ends_[i] -= length;
+    if (visible) {
+        --announced_;
+        endRemoveRows();
+    }
+}
+
+void ResultsModel::Clear() {
+    beginResetModel();
+    std::string().swap(arena_);
+    std::vector<std::uint64_t>().swap(ends_);
+    announced_ = 0;
+    endResetModel();
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(announced_);
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    if (role != Qt::DisplayRole) return {};
+    return QString::fromStdU16String(DecodeRow(Row(static_cast<std::size_t>(index.row()))));
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) return header_;
+    return {};
+}
+
+}  // namespace tarnwell
