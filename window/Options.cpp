@@ -30,7 +30,7 @@ void Options::Restore(Trap& formLoadTrap) {
     for (int n = 1; n <= kOptionCount; ++n) {
         formLoadTrap(132 + 2 * n, [&] {
             // Selecting a button counts as a click on it: every key is written then, with
-            // the buttons not yet restored still clear. Clearing one triggers nothing.
+            // the buttons not yet restored still clear. A false value changes nothing.
             if (ToTruthValue(settings_.OptionText(n)) && !controls_.IsSelected(n)) {
                 controls_.Select(n);
                 OptionClicked();
