@@ -184,6 +184,9 @@ Form1::Form1(Form1Environment environment)
         std::make_unique<QtExtractionHost>(*inputs_, *results_, *progress_, *this, yielder_,
                                            *modes_, environment_.dialogs, environment_.reporter);
     run_ = std::make_unique<ExtractionRun>(*host_);
+    ownResultsCommands_ =
+        std::make_unique<ResultsCommands>(*results_, services_, *progress_, environment_.reporter);
+    resultsCommands_ = ownResultsCommands_.get();
     yielder_.SetBeforeEvents([this] { results_->AnnouncePending(); });
 
     ConnectEvents();
@@ -313,6 +316,11 @@ void Form1::SetTabOrder() {
 }
 
 void Form1::ConnectEvents() {
+    // Every command starts with a fresh pace of yielding (see QtYielder::StartOperation).
+    for (int n = 1; n <= 10; ++n) {
+        connect(buttons_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
+                [this] { yielder_.StartOperation(); });
+    }
     connect(buttons_[1], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton1_Click(); });
     connect(buttons_[2], &QPushButton::clicked, this, [this] { run_->PushButton2_Click(); });
@@ -571,6 +579,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
                     return true;
                 }
                 drop->acceptProposedAction();
+                yielder_.StartOperation();
                 Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
                 return true;
             }

@@ -21,6 +21,11 @@ class QtYielder : public Yielder {
     void Yield() override;
     // Processes the events now, whatever the clock says.
     void YieldNow();
+    // A new operation begins: its first call reads the clock, whatever came before.
+    void StartOperation() {
+        stride_ = 1;
+        calls_ = 0;
+    }
 
     // Runs just before the events are processed (the results list announces its rows).
     void SetBeforeEvents(std::function<void()> hook) { beforeEvents_ = std::move(hook); }

@@ -75,7 +75,7 @@ TEST(FileDialogTest, SelectionLengthIsFolderThenEachNameWithNulBetween) {
     // "/data" NUL "a.txt" NUL "bb.txt"
     EXPECT_EQ(SelectionTextLength({"/data/a.txt", "/data/bb.txt"}), 5u + 1 + 5 + 1 + 6);
     std::vector<std::string> many;
-    for (int i = 0; i < 3000; ++i) many.push_back("/data/file" + std::to_string(1000 + i));
+    for (int i = 0; i < 4000; ++i) many.push_back("/data/file" + std::to_string(1000 + i));
     EXPECT_GT(SelectionTextLength(many), kFileNameBufferLength);
 }
 
