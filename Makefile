@@ -17,8 +17,14 @@ build: deps
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-run: build
-	@$(BUILD)/bin/tarnwell-extract --help
+# The window needs a display; without one, say so in one line instead of failing inside Qt.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "make run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); for the command line use $(BUILD)/bin/tarnwell-extract (make build)" >&2; \
+	    exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@$(BUILD)/bin/tarnwell
 
 bench: build
 	@bench/compare $(BUILD)
