@@ -7,10 +7,29 @@
 namespace tarnwell::Main {
 namespace {
 
+bool IsAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Collects the clipboard text as UTF-16.
 class Utf16Text {
   public:
-    void Cell(std::string_view bytes) { text_ += DecodeRow(bytes); }
+    void Reserve(std::size_t units) { text_.reserve(units); }
+    void Cell(std::string_view bytes) {
+        if (IsAscii(bytes)) {
+            // ASCII reads the same in either decoding: widen it in place.
+            const std::size_t at = text_.size();
+            text_.resize(at + bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                text_[at + i] = static_cast<unsigned char>(bytes[i]);
+            }
+        } else {
+            text_ += DecodeRow(bytes);
+        }
+    }
     void Blanks(std::size_t count) { text_.append(count, u' '); }
     void Tab() { text_ += u'\t'; }
     // Removes the line's final TAB and its trailing blanks, then ends it with CR LF.
@@ -29,6 +48,7 @@ class Utf16Text {
 class Utf8Text {
   public:
     explicit Utf8Text(BufferedOutput& out) : out_(out) {}
+    void Reserve(std::size_t) {}
     void Cell(std::string_view bytes) {
         if (IsValidUtf8(bytes)) {
             line_.append(bytes);
@@ -56,15 +76,19 @@ void BuildClipboardText(Table& list, Yielder& yielder, Text& text) {
     const int columns = list.ColumnCount();
     const std::size_t rows = list.RowCount();
     std::vector<std::size_t> widths;
+    std::size_t units = rows * 2;  // the text's length before trimming, to reserve it once
     for (int c = 0; c < columns; ++c) {
         std::size_t width = 0;
         for (std::size_t r = 0; r < rows; ++r) {
             yielder.Yield();
             const std::size_t length = RowLength(list.Cell(r, c));
             if (length > width) width = length;
+            units += length;
         }
         widths.push_back(width);
+        if (c + 1 < columns) units += rows * (width + 1);
     }
+    text.Reserve(units);
     for (std::size_t i = 0; i < rows; ++i) {
         yielder.Yield();
         if (!list.IsChecked(i)) continue;

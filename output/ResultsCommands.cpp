@@ -18,7 +18,7 @@ std::string HelpQuestion() {
            "like to see it?";
 }
 
-void ResultsCommands::PushButton4_Click() {
+void ResultsListCommands::PushButton4_Click() {
     Trap trap(reporter_, tags::kPushButton4);
     std::string path;
     trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
@@ -30,7 +30,7 @@ void ResultsCommands::PushButton4_Click() {
     trap(118, [&] { services_.pointer.SetState(platform::PointerState::Default); });
 }
 
-void ResultsCommands::PushButton6_Click() {
+void ResultsListCommands::PushButton6_Click() {
     Trap trap(reporter_, tags::kPushButton6);
     std::string path;
     trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
@@ -50,12 +50,12 @@ void ResultsCommands::PushButton6_Click() {
     });
 }
 
-void ResultsCommands::PushButton7_Click() {
+void ResultsListCommands::PushButton7_Click() {
     Trap trap(reporter_, tags::kPushButton7);
     trap(100, [&] { results_.Clear(); });
 }
 
-void ResultsCommands::PushButton8_Click() {
+void ResultsListCommands::PushButton8_Click() {
     Trap trap(reporter_, tags::kPushButton8);
     auto answer = platform::Answer::No;
     trap(100, [&] { answer = services_.dialogs.Question(HelpQuestion()); });
@@ -63,22 +63,22 @@ void ResultsCommands::PushButton8_Click() {
     trap(102, [&] { services_.shell.Open(addresses::kContactExtractorPage); });
 }
 
-void ResultsCommands::PushButton9_Click() {
+void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
     trap(100,
          [&] { Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder); });
     trap(102, [&] { services_.dialogs.Message(kCopiedMessage); });
 }
 
-void ResultsCommands::ListView2_KeyDown(int keyCode) {
+void ResultsListCommands::ListView2_KeyDown(int keyCode) {
     if (keyCode == kDeleteKeyCode) RemoveSelectedRow();
 }
 
-void ResultsCommands::ListView2_DblClick() {
+void ResultsListCommands::ListView2_DblClick() {
     RemoveSelectedRow();
 }
 
-void ResultsCommands::RemoveSelectedRow() {
+void ResultsListCommands::RemoveSelectedRow() {
     if (services_.pointer.State() == platform::PointerState::Busy) return;
     if (results_.RowCount() == 0) return;
     if (const auto selected = results_.SelectedRow()) results_.RemoveRow(*selected);

@@ -17,27 +17,41 @@ inline constexpr const char* kCopiedMessage =
 // The text of the Help question.
 std::string HelpQuestion();
 
-// The commands of the results list (ListView2) and of the buttons below it.
+// The commands of the results list, as the window calls them.
 class ResultsCommands {
   public:
-    ResultsCommands(ResultsListView& results, platform::Services& services,
-                    platform::ProgressDisplay& progress, ErrorReporter& reporter)
+    virtual ~ResultsCommands() = default;
+    virtual void PushButton4_Click() = 0;  // Save As Comma Delimited
+    virtual void PushButton6_Click() = 0;  // Save Results As Text File
+    virtual void PushButton7_Click() = 0;  // Clear Results
+    virtual void PushButton8_Click() = 0;  // Help
+    virtual void PushButton9_Click() = 0;  // Copy Results To Clipboard
+    virtual void ListView2_KeyDown(int keyCode) = 0;
+    virtual void ListView2_DblClick() = 0;
+};
+
+// The commands of the results list (ListView2) and of the buttons below it, over the
+// platform interfaces.
+class ResultsListCommands final : public ResultsCommands {
+  public:
+    ResultsListCommands(ResultsListView& results, platform::Services& services,
+                        platform::ProgressDisplay& progress, ErrorReporter& reporter)
         : results_(results), services_(services), progress_(progress), reporter_(reporter) {}
 
     // Save As Comma Delimited: the save dialog, then the comma writer under the busy pointer.
-    void PushButton4_Click();
+    void PushButton4_Click() override;
     // Save Results As Text File: the save dialog, the overwrite question, the spaced writer.
-    void PushButton6_Click();
+    void PushButton6_Click() override;
     // Clear Results: removes every row at once, busy or not.
-    void PushButton7_Click();
+    void PushButton7_Click() override;
     // Help: the scope of the tool, and an offer to open the contact extractor's page.
-    void PushButton8_Click();
+    void PushButton8_Click() override;
     // Copy Results To Clipboard, then the confirmation.
-    void PushButton9_Click();
+    void PushButton9_Click() override;
 
     // The Delete key (46) or a double-click removes the selected row, unless busy.
-    void ListView2_KeyDown(int keyCode);
-    void ListView2_DblClick();
+    void ListView2_KeyDown(int keyCode) override;
+    void ListView2_DblClick() override;
 
   private:
     void RemoveSelectedRow();

@@ -184,8 +184,8 @@ Form1::Form1(Form1Environment environment)
         std::make_unique<QtExtractionHost>(*inputs_, *results_, *progress_, *this, yielder_,
                                            *modes_, environment_.dialogs, environment_.reporter);
     run_ = std::make_unique<ExtractionRun>(*host_);
-    ownResultsCommands_ =
-        std::make_unique<ResultsCommands>(*results_, services_, *progress_, environment_.reporter);
+    ownResultsCommands_ = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
+                                                                environment_.reporter);
     resultsCommands_ = ownResultsCommands_.get();
     yielder_.SetBeforeEvents([this] { results_->AnnouncePending(); });
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ExtractionRun.h"
+#include "output/ResultsCommands.h"
 #include "platform/Platform.h"
 #include "platform/qt/QtYielder.h"
 #include "window/ErrorReport.h"
@@ -32,19 +33,6 @@ class ResultsModel;
 class SampleFiles;
 class Settings;
 class TextProgressBar;
-
-// The commands of the results list. The window calls them when they are set.
-class ResultsCommands {
-  public:
-    virtual ~ResultsCommands() = default;
-    virtual void PushButton4_Click() = 0;  // Save As Comma Delimited
-    virtual void PushButton6_Click() = 0;  // Save Results As Text File
-    virtual void PushButton7_Click() = 0;  // Clear Results
-    virtual void PushButton8_Click() = 0;  // Help
-    virtual void PushButton9_Click() = 0;  // Copy Results To Clipboard
-    virtual void ListView2_KeyDown(int keyCode) = 0;
-    virtual void ListView2_DblClick() = 0;
-};
 
 // What the window takes from outside: the platform services that tests replace, where
 // the program lives, the draw of the occasional home-page visit and the way to end.
@@ -147,6 +135,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     std::unique_ptr<SampleFiles> sampleFiles_;
     std::unique_ptr<QtExtractionHost> host_;
     std::unique_ptr<ExtractionRun> run_;
+    std::unique_ptr<ResultsCommands> ownResultsCommands_;
 };
 
 // The key code of a key as the list handlers know it (46 for Delete); 0 for keys they

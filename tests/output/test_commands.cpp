@@ -22,7 +22,7 @@ class ResultsCommandsTest : public ::testing::Test {
   protected:
     FakePlatform p;
     FakeResults results{{"r1", "r2", "r3"}};
-    ResultsCommands commands{results, p.services, p.progress, p.reporter};
+    ResultsListCommands commands{results, p.services, p.progress, p.reporter};
     TempFolder folder;
 };
 
