@@ -13,10 +13,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char16_t Cp1252ToUnicode(unsigned char byte) {
-    return (byte >= 0x80 && byte <= 0x9F) ? kCp1252High[byte - 0x80] : char16_t(byte);
-}
-
 // Length of the UTF-8 sequence starting at bytes[i] and its code point, or 0 when the
 // bytes there are not a well-formed sequence (overlong forms and surrogates included).
 std::size_t DecodeUtf8At(std::string_view bytes, std::size_t i, char32_t& cp) {
@@ -55,6 +51,23 @@ bool IsAscii(std::string_view bytes) {
 
 }  // namespace
 
+char16_t Cp1252ToUnicode(unsigned char code) {
+    return (code >= 0x80 && code <= 0x9F) ? kCp1252High[code - 0x80] : char16_t(code);
+}
+
+void AppendUtf8(std::string& out, char16_t u) {
+    if (u < 0x80) {
+        out.push_back(char(u));
+    } else if (u < 0x800) {
+        out.push_back(char(0xC0 | (u >> 6)));
+        out.push_back(char(0x80 | (u & 0x3F)));
+    } else {
+        out.push_back(char(0xE0 | (u >> 12)));
+        out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (u & 0x3F)));
+    }
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -90,19 +103,7 @@ std::string RowToUtf8(std::string_view bytes) {
     if (IsAscii(bytes) || IsValidUtf8(bytes)) return std::string(bytes);
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const char16_t u = Cp1252ToUnicode(static_cast<unsigned char>(c));
-        if (u < 0x80) {
-            text.push_back(char(u));
-        } else if (u < 0x800) {
-            text.push_back(char(0xC0 | (u >> 6)));
-            text.push_back(char(0x80 | (u & 0x3F)));
-        } else {
-            text.push_back(char(0xE0 | (u >> 12)));
-            text.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            text.push_back(char(0x80 | (u & 0x3F)));
-        }
-    }
+    for (char c : bytes) AppendUtf8(text, Cp1252ToUnicode(static_cast<unsigned char>(c)));
     return text;
 }
 
