@@ -1,0 +1,110 @@
+// The results commands in the real window: buttons clicked, keys pressed and rows
+// double-clicked on the widgets, with a fake platform behind them.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "Fakes.h"
+#include "TempFolder.h"
+#include "window/Form1.h"
+#include "window/OutwardAddresses.h"
+#include "window/ResultsModel.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::FakePlatform;
+using testing::ReadFile;
+using testing::TempFolder;
+
+class WindowResultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.Form_Load();
+        window.show();
+        for (const char* row : {"77 Quarry Rd", "Barre, VT 05641", "  Suite 4  "}) {
+            window.Results().AppendRow(row);
+        }
+        window.Results().AnnouncePending();
+    }
+
+    void Click(const char* button) {
+        auto* b = window.findChild<QPushButton*>(QString::fromUtf8(button));
+        ASSERT_NE(b, nullptr) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QTreeView* List() { return window.findChild<QTreeView*>(QStringLiteral("ListView2")); }
+    void Select(int row) {
+        List()->setCurrentIndex(window.Results().index(row));
+        List()->setFocus();
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < window.Results().RowCount(); ++i) {
+            rows.emplace_back(window.Results().Cell(i, 0));
+        }
+        return rows;
+    }
+
+    FakePlatform p;
+    Form1 window{Form1Environment{p.dialogs, p.settings, p.files, p.shell, p.clipboard, p.reporter,
+                                  "/nonexistent-tarnwell-program", [] { return 100; }, [] {}}};
+    TempFolder folder;
+};
+
+TEST_F(WindowResultsTest, SaveButtonsWriteTheResultsList) {
+    p.dialogs.savePath = folder.Path("results.txt");
+    Click("PushButton6");
+    EXPECT_EQ(
+        ReadFile(p.dialogs.savePath),
+        "Results        \t\r\n77 Quarry Rd   \t\r\nBarre, VT 05641\t\r\n  Suite 4      \t\r\n");
+    p.dialogs.savePath = folder.Path("results.csv");
+    Click("PushButton4");
+    EXPECT_EQ(ReadFile(p.dialogs.savePath), "77 Quarry Rd,\r\nBarre, VT 05641,\r\n  Suite 4  \r\n");
+    EXPECT_TRUE(p.reporter.entries.empty());
+    EXPECT_EQ(window.State(), platform::PointerState::Default);
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(WindowResultsTest, CopyClearAndHelpButtons) {
+    Click("PushButton9");
+    EXPECT_EQ(p.clipboard.text, u"77 Quarry Rd\r\nBarre, VT 05641\r\n  Suite 4\r\n");
+    ASSERT_EQ(p.dialogs.messages.size(), 1u);
+    EXPECT_EQ(p.dialogs.messages[0], kCopiedMessage);
+
+    Click("PushButton7");
+    EXPECT_EQ(window.Results().RowCount(), 0u);
+    EXPECT_EQ(List()->model()->rowCount(), 0);
+
+    p.dialogs.answer = platform::Answer::Yes;
+    Click("PushButton8");
+    EXPECT_EQ(p.dialogs.questions, std::vector<std::string>{HelpQuestion()});
+    EXPECT_EQ(p.shell.opened, std::vector<std::string>{addresses::kContactExtractorPage});
+}
+
+TEST_F(WindowResultsTest, DeleteKeyAndDoubleClickRemoveTheSelectedRowUnlessBusy) {
+    Select(1);
+    QTest::keyClick(List(), Qt::Key_Delete);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"77 Quarry Rd", "  Suite 4  "}));
+
+    Select(0);
+    const QRect first = List()->visualRect(window.Results().index(0));
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"  Suite 4  "}));
+
+    window.SetState(platform::PointerState::Busy);
+    Select(0);
+    QTest::keyClick(List(), Qt::Key_Delete);
+    EXPECT_EQ(Rows().size(), 1u);
+    window.SetState(platform::PointerState::Default);
+    QTest::keyClick(List(), Qt::Key_Insert);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarnwell
