@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
@@ -72,10 +73,23 @@ constexpr OptionLayout kOptionLayout[] = {
     {6, "(Old code) Extract all lines that look like an address", 4920, 390, 4695, 255},
 };
 
+// A narrow gap between a mode button's circle and its caption, so that the captions fit
+// their buttons' widths and the count boxes sit over the blanks, as the layout intends.
+class ModeButtonStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override {
+        if (metric == PM_RadioButtonLabelSpacing) return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 QFont ArialBold(double points) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
     font.setBold(true);
+    // Whole-pixel glyph advances, as the layout's widths were measured with.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
@@ -267,14 +281,14 @@ void Form1::BuildControls() {
     frame1_->setObjectName(QStringLiteral("Frame1"));
     frame1_->setGeometry(Twips(120, 3540, 7800, 3495));
     frame1_->setMouseTracking(true);
-    // A narrow gap between a mode button's circle and its caption, so that the captions
-    // fit their buttons' widths and the count boxes sit over the blanks.
-    frame1_->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    modeButtonStyle_ = new ModeButtonStyle();
+    modeButtonStyle_->setParent(this);
     for (const OptionLayout& layout : kOptionLayout) {
         auto* option = new QRadioButton(QString::fromUtf8(layout.caption), frame1_);
         option->setObjectName(QStringLiteral("Option%1").arg(layout.number));
         option->setGeometry(Twips(layout.left, layout.top, layout.width, layout.height));
         option->setAutoExclusive(true);
+        option->setStyle(modeButtonStyle_);
         options_[static_cast<std::size_t>(layout.number)] = option;
     }
     auto makeBox = [this](const char* name, QRect geometry) {

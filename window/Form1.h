@@ -20,6 +20,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QStyle;
 class QTreeView;
 
 namespace tarnwell {
@@ -119,6 +120,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     std::array<QPushButton*, 11> buttons_{};   // [1] .. [10]
     std::array<QRadioButton*, 11> options_{};  // [1] .. [10]
     QGroupBox* frame1_ = nullptr;
+    QStyle* modeButtonStyle_ = nullptr;  // owned by the window
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QTreeView* listView1_ = nullptr;

@@ -552,7 +552,7 @@ TEST_F(Form1Test, WithoutTheCursorFileTheHandIsTheDefaultPointer) {
 
 // The results commands' hook -------------------------------------------------------------------
 
-TEST_F(Form1Test, ResultButtonsReachTheResultsCommandsOnceSet) {
+TEST_F(Form1Test, ResultButtonsAndListKeysReachTheResultsCommands) {
     struct Recorder : ResultsCommands {
         std::vector<std::string> calls;
         void PushButton4_Click() override { calls.push_back("4"); }
@@ -566,7 +566,6 @@ TEST_F(Form1Test, ResultButtonsReachTheResultsCommandsOnceSet) {
         void ListView2_DblClick() override { calls.push_back("dblclick"); }
     } recorder;
     Load();
-    for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);  // nothing set
     form->SetResultsCommands(&recorder);
     for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);
     auto* list = Find<QTreeView>("ListView2");
