@@ -2,14 +2,20 @@
 // double-clicked on the widgets, with a fake platform behind them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
+#include <cstdlib>
 
 #include "Fakes.h"
 #include "TempFolder.h"
+#include "engine/Text.h"
 #include "window/Form1.h"
+#include "window/InputFilesModel.h"
 #include "window/OutwardAddresses.h"
 #include "window/ResultsModel.h"
 
@@ -32,7 +38,7 @@ class WindowResultsTest : public ::testing::Test {
     }
 
     void Click(const char* button) {
-        auto* b = window.findChild<QPushButton*>(QString::fromUtf8(button));
+        auto* b = window.findChild<QAbstractButton*>(QString::fromUtf8(button));
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -104,6 +110,42 @@ TEST_F(WindowResultsTest, DeleteKeyAndDoubleClickRemoveTheSelectedRowUnlessBusy)
     window.SetState(platform::PointerState::Default);
     QTest::keyClick(List(), Qt::Key_Insert);
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+// The window's run and its three texts against tarnwell-extract on the same file and mode.
+TEST_F(WindowResultsTest, WindowTextsEqualTarnwellExtractFormats) {
+    const std::string input =
+        folder.Write("letters.txt",
+                     "Dear Sir,\r\n   Alvarez\tGarden, Supply   \r\n418 Birchwood Ave, Apt 2B\r\n"
+                     "Dayton, OH 45402-1817\r\n\r\nM\xc3\xbcller Stra\xc3\x9f"
+                     "e 5\r\nZ\xc3\xbcrich 10001\r\n"
+                     "Caf\xe9 \x93Le Coin\x94\r\nNa\xefve Town, VT 05641   \r\n");
+    auto extract = [&](const std::string& format) {
+        const std::string out = folder.Path("cli." + format);
+        const std::string command = std::string(TARNWELL_EXTRACT) + " --mode 3 --format " + format +
+                                    " --output " + out + " " + input;
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return ReadFile(out);
+    };
+
+    window.Results().Clear();
+    window.Inputs().Append(input);
+    Click("Option3");
+    Click("PushButton2");
+    ASSERT_EQ(p.dialogs.messages, std::vector<std::string>{"Done."});
+    ASSERT_GT(window.Results().RowCount(), 5u);
+
+    p.dialogs.savePath = folder.Path("window.txt");
+    Click("PushButton6");
+    EXPECT_EQ(ReadFile(p.dialogs.savePath), extract("text"));
+    p.dialogs.savePath = folder.Path("window.csv");
+    Click("PushButton4");
+    EXPECT_EQ(ReadFile(p.dialogs.savePath), extract("csv"));
+    Click("PushButton9");
+    ASSERT_TRUE(p.clipboard.text.has_value());
+    EXPECT_EQ(*p.clipboard.text, DecodeRow(extract("clipboard")));
+    EXPECT_TRUE(p.reporter.entries.empty());
 }
 
 }  // namespace
