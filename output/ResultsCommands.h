@@ -1,9 +1,9 @@
 #pragma once
 
 #include <string>
+
 #include "output/Table.h"
 #include "platform/Platform.h"
-
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
