@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <set>
@@ -573,6 +574,19 @@ TEST_F(Form1Test, ResultButtonsAndListKeysReachTheResultsCommands) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(recorder.calls,
               (std::vector<std::string>{"4", "6", "7", "8", "9", "key 46", "dblclick"}));
+}
+
+TEST_F(Form1Test, ListHintShowsOverItemsAndEmptySpace) {
+    Load();
+    form->Inputs().Append("/d/a.txt");
+    QCoreApplication::processEvents();
+    auto* list = Find<QTreeView>("ListView1");
+    for (QPoint at : {list->visualRect(list->model()->index(0, 0)).center(), QPoint(5, 60)}) {
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), list->toolTip()) << at.y();
+        QToolTip::hideText();
+    }
 }
 
 }  // namespace
