@@ -106,8 +106,10 @@ Dialogs::OpenFilesResult QtDialogs::OpenFiles(const std::string& title, const st
 }
 
 std::string QtDialogs::SaveFile(const std::string& title, const std::string& filter) {
+    // The callers ask their own overwrite question; the dialog must not ask a second one.
     return ToUtf8(QFileDialog::getSaveFileName(owner_, FromUtf8(title), QString(),
-                                               NameFilters(filter).join(QStringLiteral(";;"))));
+                                               NameFilters(filter).join(QStringLiteral(";;")),
+                                               nullptr, QFileDialog::DontConfirmOverwrite));
 }
 
 std::string QtDialogs::BrowseForFolder(const std::string& prompt,
