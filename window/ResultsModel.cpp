@@ -1,7 +1,9 @@
 #include "window/ResultsModel.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "engine/Text.h"
 #include "window/ErrorReport.h"
@@ -22,9 +24,29 @@ void ResultsModel::SetHeaderText(const QString& text) {
     emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
+std::size_t ResultsModel::ArenaBytes() const {
+    return ends_.empty() ? 0 : ends_.back();
+}
+
+std::size_t ResultsModel::ArenaCapacity() const {
+    std::size_t capacity = 0;
+    for (const Block& block : blocks_) capacity += block.capacity;
+    return capacity;
+}
+
 void ResultsModel::AppendRow(std::string_view row) {
-    arena_.append(row);
-    ends_.push_back(arena_.size());
+    const std::uint64_t end = ArenaBytes();
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size()) {
+        Block block;
+        block.capacity = std::max(kBlockSize, row.size());
+        block.bytes = std::make_unique<char[]>(block.capacity);
+        blocks_.push_back(std::move(block));
+        starts_.push_back(end);
+    }
+    Block& block = blocks_.back();
+    if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
+    block.used += row.size();
+    ends_.push_back(end + row.size());
     if (!announcementQueued_) {
         announcementQueued_ = true;
         QMetaObject::invokeMethod(this, &ResultsModel::AnnouncePending, Qt::QueuedConnection);
@@ -45,9 +67,18 @@ std::string ResultsModel::Header(int column) {
     return header_.toStdString();
 }
 
+std::size_t ResultsModel::BlockOf(std::uint64_t offset) const {
+    // The last block that starts at or before the offset.
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
 std::string_view ResultsModel::Row(std::size_t row) const {
-    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
-    return std::string_view(arena_).substr(begin, ends_[row] - begin);
+    const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
+    const std::uint64_t length = ends_[row] - begin;
+    if (length == 0) return {};
+    const std::size_t k = BlockOf(begin);
+    return std::string_view(blocks_[k].bytes.get() + (begin - starts_[k]), length);
 }
 
 std::string_view ResultsModel::Cell(std::size_t row, int column) {
@@ -68,11 +99,19 @@ std::optional<std::size_t> ResultsModel::SelectedRow() {
 
 void ResultsModel::RemoveRow(std::size_t row) {
     if (row >= ends_.size()) throw Failure("Index out of bounds");
-    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
-    const std::size_t length = ends_[row] - begin;
+    const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
+    const std::uint64_t length = ends_[row] - begin;
     const bool visible = row < announced_;
     if (visible) beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
-    arena_.erase(begin, length);
+    if (length > 0) {
+        // Close the gap inside the row's block; later blocks only move in offset space.
+        const std::size_t k = BlockOf(begin);
+        Block& block = blocks_[k];
+        char* at = block.bytes.get() + (begin - starts_[k]);
+        std::memmove(at, at + length, block.used - (begin - starts_[k]) - length);
+        block.used -= length;
+        for (std::size_t j = k + 1; j < starts_.size(); ++j) starts_[j] -= length;
+    }
     ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(row));
     for (std::size_t i = row; i < ends_.size(); ++i) ends_[i] -= length;
     if (visible) {
@@ -83,7 +122,8 @@ void ResultsModel::RemoveRow(std::size_t row) {
 
 void ResultsModel::Clear() {
     beginResetModel();
-    std::string().swap(arena_);
+    std::vector<Block>().swap(blocks_);
+    std::vector<std::uint64_t>().swap(starts_);
     std::vector<std::uint64_t>().swap(ends_);
     announced_ = 0;
     endResetModel();

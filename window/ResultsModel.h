@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,10 @@
 
 namespace tarnwell {
 
-// The results list (ListView2). Rows are stored compactly so that millions fit: all row
-// bytes in one arena and one end offset per row, nothing else per row. A row is stored the
-// moment it is appended; the view learns of appended rows in batches (AnnouncePending),
-// when the window gets to process its events.
+// The results list (ListView2). Rows are stored compactly so that millions fit: the row
+// bytes in an arena of large blocks and one end offset per row, nothing else per row. A
+// row is stored the moment it is appended; the view learns of appended rows in batches
+// (AnnouncePending), when the window gets to process its events.
 class ResultsModel : public QAbstractListModel, public RowSink, public ResultsListView {
     Q_OBJECT
 
@@ -46,12 +47,29 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    std::size_t ArenaBytes() const { return arena_.size(); }
+    // Bytes of the stored rows, and bytes the arena holds for them (at most one block more,
+    // plus the unused ends of full blocks, each shorter than the row that did not fit).
+    std::size_t ArenaBytes() const;
+    std::size_t ArenaCapacity() const;
+
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
   private:
-    std::string_view Row(std::size_t row) const;
+    // One piece of the arena. Rows never straddle blocks; a row longer than kBlockSize
+    // gets a block of its own size.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
 
-    std::string arena_;                // the bytes of every row, one after the other
+    std::string_view Row(std::size_t row) const;
+    std::size_t BlockOf(std::uint64_t offset) const;
+
+    // The rows' bytes, one after the other in one offset space: block k holds the offsets
+    // [starts_[k], starts_[k] + blocks_[k].used). starts_ ascends; starts_[0] == 0.
+    std::vector<Block> blocks_;
+    std::vector<std::uint64_t> starts_;
     std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
     std::size_t announced_ = 0;        // rows the view knows of; <= ends_.size()
     bool announcementQueued_ = false;

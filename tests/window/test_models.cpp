@@ -49,7 +49,7 @@ TEST_F(ResultsModelTest, RowsKeepTheirBytesAndShowAsUtf8OrWindows1252) {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Results");
 }
 
-TEST_F(ResultsModelTest, StoreHoldsOnlyTheRowBytesAndOneOffsetEach) {
+TEST_F(ResultsModelTest, StoreHoldsTheRowBytesWithLittleBesides) {
     std::size_t bytes = 0;
     for (int i = 0; i < 100000; ++i) {
         const std::string row = "1200 Main Street, Springfield, IL 6270" + std::to_string(i % 10);
@@ -58,6 +58,37 @@ TEST_F(ResultsModelTest, StoreHoldsOnlyTheRowBytesAndOneOffsetEach) {
     }
     EXPECT_EQ(model.ArenaBytes(), bytes);
     EXPECT_EQ(model.RowCount(), 100000u);
+    // One partly filled block, and the ends of full blocks that a row did not fit into.
+    const std::size_t blocks = bytes / ResultsModel::kBlockSize + 1;
+    EXPECT_LE(model.ArenaCapacity(), bytes + ResultsModel::kBlockSize + blocks * 40);
+    EXPECT_EQ(model.Cell(99999, 0), "1200 Main Street, Springfield, IL 62709");
+}
+
+TEST_F(ResultsModelTest, RowsAcrossBlocksAndLongerThanABlock) {
+    const std::string huge(ResultsModel::kBlockSize + 10, 'h');
+    const std::string filler(ResultsModel::kBlockSize - 5, 'f');
+    model.AppendRow(filler);
+    model.AppendRow("0123456789");  // does not fit: the next block
+    model.AppendRow(huge);          // a block of its own
+    model.AppendRow("");
+    model.AppendRow("tail");
+    model.AnnouncePending();
+    EXPECT_EQ(model.Cell(1, 0), "0123456789");
+    EXPECT_EQ(model.Cell(2, 0), huge);
+    EXPECT_EQ(model.Cell(3, 0), "");
+    EXPECT_EQ(model.Cell(4, 0), "tail");
+    model.RemoveRow(0);  // its block empties; the others move only in offset space
+    EXPECT_EQ(model.Cell(0, 0), "0123456789");
+    EXPECT_EQ(model.Cell(1, 0), huge);
+    EXPECT_EQ(model.Cell(3, 0), "tail");
+    model.RemoveRow(1);
+    EXPECT_EQ(model.Cell(0, 0), "0123456789");
+    EXPECT_EQ(model.Cell(2, 0), "tail");
+    model.AppendRow("after");
+    model.AnnouncePending();
+    EXPECT_EQ(model.Cell(3, 0), "after");
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), "after");
+    EXPECT_EQ(model.ArenaBytes(), 10u + 4 + 5);
 }
 
 TEST_F(ResultsModelTest, RemovingAndClearing) {
