@@ -37,3 +37,16 @@ add_custom_command(TARGET tarnwell POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/resources/HAND-M.CUR
             $<TARGET_FILE_DIR:tarnwell>/HAND-M.CUR
     VERBATIM)
+
+# Installed, the program finds its data in ../share/tarnwell beside its bin folder.
+include(GNUInstallDirs)
+install(TARGETS tarnwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/Samples DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/HAND-M.CUR DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/tarnwell.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/tarnwell-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME tarnwell.png)
+endforeach()
