@@ -16,7 +16,7 @@ class QtYielder : public Yielder {
   public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kMaxStride = 256;
-    static constexpr Clock::duration kInterval = std::chrono::milliseconds(15);
+    static constexpr Clock::duration kInterval = std::chrono::milliseconds(10);
 
     void Yield() override;
     // Processes the events now, whatever the clock says.
