@@ -428,6 +428,27 @@ TEST_F(Form1Test, SampleFilesLoadAndTheFolderOpensOnYes) {
     EXPECT_EQ(shell.opened, std::vector<std::string>{samples});
 }
 
+TEST_F(Form1Test, AddAllFilesInFolderWalksTheChosenTreeUnderTheBusyPointer) {
+    Load();
+    TempFolder chosen;
+    chosen.File("a.txt", "a");
+    chosen.File("b.csv", "b");
+    chosen.File("sub/c.TXT", "c");
+    dialogs.inputAnswers.push_back(std::string("txt"));
+    dialogs.folder = chosen.Path();
+    std::vector<PointerState> states;
+    QObject::connect(form->findChild<InputFilesModel*>(), &QAbstractItemModel::rowsInserted,
+                     [&] { states.push_back(form->State()); });
+    QTest::mouseClick(Button(5), Qt::LeftButton);
+    EXPECT_EQ(InputList(),
+              (std::vector<std::string>{chosen.Path() + "/a.txt", chosen.Path() + "/sub/c.TXT"}));
+    EXPECT_EQ(states, (std::vector<PointerState>{PointerState::Busy, PointerState::Busy}));
+    EXPECT_NE(form->State(), PointerState::Busy);
+    EXPECT_EQ(store.values["Extension"], "txt");
+    EXPECT_EQ(store.values["LastFolder"], chosen.Path());
+    EXPECT_TRUE(reporter.entries.empty());
+}
+
 // The run ----------------------------------------------------------------------------------
 
 TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
