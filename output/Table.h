@@ -10,7 +10,7 @@ namespace tarnwell {
 // A list with column headers and rows of cells, as the writers read it. Cells are row
 // bytes (see engine/Text.h for how they become text). Rows are numbered from 0.
 class Table {
-public:
+  public:
     virtual ~Table() = default;
     virtual int ColumnCount() = 0;
     virtual std::string Header(int column) = 0;  // column 0 .. ColumnCount()-1
@@ -23,7 +23,7 @@ public:
 // The results list (ListView2): a one-column table headed "Results" whose rows all
 // count as checked, plus what its own commands do to it.
 class ResultsListView : public Table {
-public:
+  public:
     virtual std::optional<std::size_t> SelectedRow() = 0;
     virtual void RemoveRow(std::size_t row) = 0;
     virtual void Clear() = 0;

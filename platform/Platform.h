@@ -20,7 +20,7 @@ enum class Answer { Yes, No };
 // the implementation shows each CR or CR LF as a line break. A box without a title of its
 // own carries the application title.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // OK only, no icon.
     virtual void Message(const std::string& text) = 0;
@@ -45,7 +45,7 @@ public:
 
 // The per-user settings store: text values under the section of the application.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::optional<std::string> Read(const std::string& key) = 0;
     virtual void Write(const std::string& key, const std::string& value) = 0;
@@ -62,7 +62,7 @@ inline constexpr std::uint32_t kReparsePoint = 1024;
 }  // namespace attributes
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // True when the path's last-modification time can be read. Never fails.
     virtual bool PathExists(const std::string& path) = 0;
@@ -88,13 +88,13 @@ public:
 
 // Opens a folder or a web address with its default handler; the outcome is not examined.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     virtual void Open(const std::string& folderOrAddress) = 0;
 };
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
     virtual bool Clear() = 0;
     virtual bool SetText(const std::u16string& text) = 0;
@@ -104,7 +104,7 @@ public:
 enum class PointerState { Default, Custom, Busy };
 
 class Pointer {
-public:
+  public:
     virtual ~Pointer() = default;
     virtual PointerState State() = 0;
     virtual void SetState(PointerState state) = 0;
@@ -112,7 +112,7 @@ public:
 
 // The progress bar: a percentage (values a little above 100 show as a full bar) and a text.
 class ProgressDisplay {
-public:
+  public:
     virtual ~ProgressDisplay() = default;
     virtual void SetValue(double percent) = 0;
     virtual void SetText(const std::string& text) = 0;
