@@ -29,8 +29,8 @@ add_executable(tarnwell ${CMAKE_SOURCE_DIR}/app/tarnwell_main.cpp)
 target_compile_definitions(tarnwell PRIVATE TARNWELL_VERSION="${PROJECT_VERSION}")
 target_link_libraries(tarnwell PRIVATE tarnwell_window tarnwell_warnings)
 
-# The example files and the hand cursor ship beside the program. The skin (x/o.cjs) stays
-# in resources/: the window's own look is the white one; copy it beside the program to use it.
+# The example files and the hand cursor ship beside the program. The build keeps the white
+# look: the skin (x/o.cjs) stays in resources/ and is only installed.
 add_custom_command(TARGET tarnwell POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Samples
             $<TARGET_FILE_DIR:tarnwell>/Samples
@@ -43,6 +43,7 @@ include(GNUInstallDirs)
 install(TARGETS tarnwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Samples DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/HAND-M.CUR DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/x DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/tarnwell.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
