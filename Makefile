@@ -29,6 +29,11 @@ run:
 bench: build
 	@bench/compare $(BUILD)
 
+# The Debian package, $(BUILD)/tarnwell_<version>-1_<arch>.deb, built by CPack.
+.PHONY: package
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)
 

@@ -1,0 +1,238 @@
+// The installed tree: this build installed into a temporary prefix with `cmake --install`.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifdef TARNWELL_WITH_WINDOW
+#include "inputs/Samples.h"
+#include "platform/qt/QtSettingsStore.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;     // exit status; -1 when the program did not exit normally
+    std::string output;  // standard output
+};
+
+// Runs a program with extra environment variables ("NAME=value"), standard output captured.
+Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        for (const std::string& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    Outcome outcome;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        outcome.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        outcome.status = WEXITSTATUS(status);
+    }
+    return outcome;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SampleNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(TARNWELL_SOURCE_DIR) / "Samples")) {
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class InstalledTree : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "tarnwell-install-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        const Outcome install = RunProgram({TARNWELL_CMAKE, "--install", TARNWELL_BUILD_DIR,
+                                            "--prefix", (root_ / "usr").string()});
+        ASSERT_EQ(install.status, 0) << install.output;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    void SetUp() override {
+        if (!fs::is_directory(Prefix())) GTEST_SKIP() << "the install failed";
+    }
+
+    static fs::path Prefix() { return root_ / "usr"; }
+    static inline fs::path root_;
+};
+
+TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
+    std::vector<std::string> expected = {"bin/tarnwell-extract",
+                                         "share/man/man1/tarnwell-extract.1.gz"};
+#ifdef TARNWELL_WITH_WINDOW
+    for (const char* path :
+         {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/tarnwell/HAND-M.CUR",
+          "share/tarnwell/x/o.cjs", "share/icons/hicolor/scalable/apps/tarnwell.svg"}) {
+        expected.push_back(path);
+    }
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        expected.push_back("share/icons/hicolor/" + folder + "/apps/tarnwell.png");
+    }
+    for (const std::string& name : SampleNames())
+        expected.push_back("share/tarnwell/Samples/" + name);
+#endif
+    for (const std::string& path : expected) {
+        EXPECT_TRUE(fs::is_regular_file(Prefix() / path)) << path;
+    }
+    for (const char* program : {"bin/tarnwell-extract", "bin/tarnwell"}) {
+        if (fs::exists(Prefix() / program)) {
+            EXPECT_EQ(::access((Prefix() / program).c_str(), X_OK), 0) << program;
+        }
+    }
+}
+
+TEST_F(InstalledTree, ExtractRunsFromThePrefix) {
+    const std::string program = (Prefix() / "bin/tarnwell-extract").string();
+    const Outcome version = RunProgram({program, "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tarnwell-extract " TARNWELL_VERSION "\n");
+
+    const std::string sample = std::string(TARNWELL_SOURCE_DIR) + "/Samples/customer-list.txt";
+    const Outcome rows = RunProgram({program, "--mode", "1", sample});
+    EXPECT_EQ(rows.status, 0);
+    EXPECT_NE(rows.output, "");
+}
+
+TEST_F(InstalledTree, ManualPageDocumentsEveryOptionOfTheHelp) {
+    const fs::path page = Prefix() / "share/man/man1/tarnwell-extract.1.gz";
+    const Outcome text = RunProgram({"/bin/gzip", "-dc", page.string()});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find("\"Tarnwell " TARNWELL_VERSION "\""), std::string::npos)
+        << "the .TH line names another version";
+
+    const Outcome help = RunProgram({(Prefix() / "bin/tarnwell-extract").string(), "--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::regex option("--([a-z][a-z-]*)");
+    std::set<std::string> options;
+    for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end;
+         ++it) {
+        options.insert((*it)[1]);
+    }
+    EXPECT_GE(options.size(), 2u);
+    for (const std::string& name : options) {
+        // roff spells each hyphen of an option as "\-"
+        const std::string spelled = "\\-\\-" + std::regex_replace(name, std::regex("-"), "\\-");
+        EXPECT_NE(text.output.find(spelled), std::string::npos) << "--" << name;
+    }
+}
+
+#ifdef TARNWELL_WITH_WINDOW
+
+TEST_F(InstalledTree, DesktopEntryIsValidAndNamesInstalledFiles) {
+    const fs::path entry = Prefix() / "share/applications/tarnwell.desktop";
+    const std::string validator = TARNWELL_DESKTOP_FILE_VALIDATE;
+    if (!validator.empty()) {
+        const Outcome check = RunProgram({validator, entry.string()});
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+    const std::string text = ReadFile(entry);
+    std::smatch exec;
+    std::smatch icon;
+    ASSERT_TRUE(std::regex_search(text, exec, std::regex("\nExec=([^ \n]+)")));
+    ASSERT_TRUE(std::regex_search(text, icon, std::regex("\nIcon=([^\n]+)")));
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / "bin" / exec[1].str()));
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/icons/hicolor/scalable/apps" /
+                                    (icon[1].str() + ".svg")));
+    if (validator.empty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+}
+
+class NoYield : public tarnwell::Yielder {
+  public:
+    void Yield() override {}
+};
+
+// The installed window records the Samples of share/tarnwell at its first start, so
+// "Load Sample/Example Files" finds them.
+TEST_F(InstalledTree, WindowRecordsItsInstalledSamples) {
+    const fs::path config = root_ / "config";
+    const fs::path store = config / "Quenbry/Tarnwell.conf";
+    const std::string configEnv = "XDG_CONFIG_HOME=" + config.string();
+    const std::string homeEnv = "HOME=" + root_.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::putenv(const_cast<char*>(configEnv.c_str()));
+        ::putenv(const_cast<char*>(homeEnv.c_str()));
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string program = (Prefix() / "bin/tarnwell").string();
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The start-up writes the whole store before the window shows; Text2 is its last key.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(store).find("Text2=") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int status = 0;
+    const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(stillRunning) << "the window ended by itself";
+
+    tarnwell::platform::qt::QtSettingsStore settings(QString::fromStdString(store.string()));
+    const std::optional<std::string> snapshot = settings.Read("Snapshot");
+    ASSERT_TRUE(snapshot.has_value()) << "nothing recorded in " << store;
+    NoYield yielder;
+    std::string recorded = tarnwell::UnscrambleText(*snapshot, tarnwell::kSampleKey, yielder);
+    std::vector<std::string> paths;
+    std::stringstream parts(recorded);
+    for (std::string part; std::getline(parts, part, '|');) paths.push_back(part);
+    std::sort(paths.begin(), paths.end());
+
+    std::vector<std::string> expected;
+    const fs::path samples = fs::weakly_canonical(Prefix() / "share/tarnwell/Samples");
+    for (const std::string& name : SampleNames()) expected.push_back((samples / name).string());
+    EXPECT_EQ(paths, expected);
+}
+
+#endif
+
+}  // namespace
