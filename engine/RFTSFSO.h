@@ -9,8 +9,8 @@
 
 namespace tarnwell {
 
-// Memory for a file's bytes, left uninitialised. Large buffers are mapped with all their
-// pages at once, which costs far less than faulting them in one by one while reading.
+// Memory for a file's bytes, left uninitialised. Large buffers are mapped in huge pages,
+// all at once, which costs far less than faulting them in one by one while reading.
 struct FileBufferDeleter {
     std::size_t mappedSize = 0;  // 0: the buffer came from malloc
     void operator()(char* p) const noexcept;
