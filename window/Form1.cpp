@@ -317,6 +317,21 @@ void Form1::BuildControls() {
     progressBar1_->setGeometry(Twips(120, 11640, 7800, 405));
     progressBar1_->setAlignment(Qt::AlignCenter);
     progressBar1_->SetText(QString::fromUtf8(kProgressIdleText));
+
+    // Names for screen readers: the captions, or what a list or count box holds. The mode
+    // captions lose the run of blanks that the count boxes cover.
+    for (QPushButton* button : buttons_) {
+        if (button) button->setAccessibleName(button->text());
+    }
+    for (QRadioButton* option : options_) {
+        if (option) option->setAccessibleName(option->text().simplified());
+    }
+    frame1_->setAccessibleName(frame1_->title());
+    listView1_->setAccessibleName(QStringLiteral("Input files"));
+    listView2_->setAccessibleName(QStringLiteral("Results"));
+    text1_->setAccessibleName(QStringLiteral("Lines above"));
+    text2_->setAccessibleName(QStringLiteral("Lines below"));
+    progressBar1_->setAccessibleName(QString::fromUtf8(kProgressIdleText));
 }
 
 void Form1::SetTabOrder() {

@@ -274,6 +274,64 @@ TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
     }
 }
 
+// The Tab key walks the designer's order; the mode buttons take one stop between them.
+TEST_F(Form1Test, TabKeyWalksTheDesignersOrder) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    Find<QWidget>("ListView1")->setFocus(Qt::TabFocusReason);
+    const std::vector<std::string> expected = {
+        "ListView2",    "PushButton1", "PushButton5", "PushButton3", "PushButton2",
+        "PushButton8",  "PushButton6", "PushButton4", "PushButton7", "PushButton9",
+        "PushButton10", "Option1",     "Text1",       "Text2",       "ListView1"};
+    std::vector<std::string> seen;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    Option(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Option(1), Qt::Key_Down);
+    EXPECT_TRUE(Option(2)->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), Option(2));
+    EXPECT_EQ(store.values["Option2"], "True");
+    EXPECT_EQ(store.values["Option1"], "False");
+}
+
+TEST_F(Form1Test, EveryControlHasAnAccessibleName) {
+    Load();
+    const std::pair<const char*, const char*> names[] = {
+        {"PushButton1", "Add File(s)"},
+        {"PushButton2", "Start Extracting Addresses"},
+        {"PushButton3", "Clear List"},
+        {"PushButton4", "Save As Comma Delimited"},
+        {"PushButton5", "Add All File(s) In Folder"},
+        {"PushButton6", "Save Results As Text File"},
+        {"PushButton7", "Clear Results"},
+        {"PushButton8", "Help"},
+        {"PushButton9", "Copy Results To Clipboard"},
+        {"PushButton10", "Load Sample/Example Files"},
+        {"ListView1", "Input files"},
+        {"ListView2", "Results"},
+        {"Text1", "Lines above"},
+        {"Text2", "Lines below"},
+        {"Frame1", "Extract Options"},
+        {"ProgressBar1", "Progress Bar"},
+        {"Option1", "Find zip code and extract the line"},
+        {"Option4", "Find zip code and extract lines above"},
+        {"Option6", "(Old code) Extract all lines that look like an address"},
+        {"Option7", "Find zip code and extract lines below"},
+    };
+    for (const auto& [control, name] : names) {
+        EXPECT_EQ(Find<QWidget>(control)->accessibleName(), name) << control;
+    }
+    for (int n = 1; n <= 10; ++n) EXPECT_FALSE(Option(n)->accessibleName().isEmpty()) << n;
+}
+
 // Options -----------------------------------------------------------------------------------
 
 TEST_F(Form1Test, ClickingAModeWritesAllTen) {
