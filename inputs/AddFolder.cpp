@@ -166,9 +166,24 @@ void FolderWalk::GetSubDirectories2016(std::vector<std::string>& folders, bool r
         }
     }
 
+    // The recursion appends the levels below to `found`, each folder checked there already;
+    // checking them again at every level above would make a deep tree cost depth cubed. It
+    // may also have dropped some of this level's folders, so this level's part is measured
+    // after it: the leading entries that are still this level's, in their order.
+    const std::vector<std::string> thisLevel = found;
     if (recurse && !found.empty()) trap(150, [&] { GetSubDirectories2016(found, true); });
+    std::size_t ownLevel = 0;
+    for (const std::string& own : thisLevel) {
+        if (ownLevel < found.size() && found[ownLevel] == own) ++ownLevel;
+    }
 
-    for (const std::string& folder : found) {  // [152]
+    for (std::size_t i = 0; i < found.size(); ++i) {  // [152]
+        const std::string& folder = found[i];
+        if (i >= ownLevel) {
+            trap(156, [&] { yielder_.Yield(); });
+            folders.push_back(folder);  // [160] checked by the level it belongs to
+            continue;
+        }
         bool isFolder = false;
         trap(154, [&] { isFolder = files_.IsFolder(folder); });
         if (!isFolder) continue;
