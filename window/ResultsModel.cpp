@@ -1,9 +1,12 @@
 #include "window/ResultsModel.h"
 
+#include <unistd.h>
+
 #include <QMetaObject>
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "engine/Text.h"
 #include "window/ErrorReport.h"
@@ -34,9 +37,48 @@ std::size_t ResultsModel::ArenaCapacity() const {
     return capacity;
 }
 
+std::size_t ResultsModel::MemoryUse() const {
+    return ArenaCapacity() + blocks_.capacity() * sizeof(Block) +
+           (starts_.capacity() + ends_.capacity()) * sizeof(std::uint64_t);
+}
+
+std::size_t ResultsModel::DefaultMemoryBudget() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    constexpr std::size_t kFloor = std::size_t(256) << 20;
+    if (pages <= 0 || pageSize <= 0) return kFloor;
+    const std::size_t physical = std::size_t(pages) * std::size_t(pageSize);
+    // A quarter of the memory, and at least 1 GiB, stays for everything else.
+    const std::size_t margin = std::max(physical / 4, std::size_t(1) << 30);
+    return physical > margin + kFloor ? physical - margin : kFloor;
+}
+
 void ResultsModel::AppendRow(std::string_view row) {
     const std::uint64_t end = ArenaBytes();
-    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size()) {
+    const bool newBlock =
+        blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();
+    // What this append may add: a block, and the doubling of the offset vectors, counted
+    // with the old arrays still held while they are copied.
+    const auto larger = [](std::size_t capacity) {
+        return std::max<std::size_t>(16, 2 * capacity);
+    };
+    std::size_t growth = 0;
+    if (newBlock) {
+        growth += std::max(kBlockSize, row.size());
+        if (starts_.size() == starts_.capacity()) growth += larger(starts_.capacity()) * 8;
+        if (blocks_.size() == blocks_.capacity()) {
+            growth += larger(blocks_.capacity()) * sizeof(Block);
+        }
+    }
+    if (ends_.size() == ends_.capacity()) growth += larger(ends_.capacity()) * 8;
+    const std::size_t use = MemoryUse();
+    if (use > budget_ || growth > budget_ - use) throw std::bad_alloc();
+
+    // Every allocation first, so that a failing one leaves the store as it was.
+    if (ends_.size() == ends_.capacity()) ends_.reserve(larger(ends_.capacity()));
+    if (newBlock) {
+        if (starts_.size() == starts_.capacity()) starts_.reserve(larger(starts_.capacity()));
+        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
         Block block;
         block.capacity = std::max(kBlockSize, row.size());
         block.bytes = std::make_unique<char[]>(block.capacity);

@@ -52,6 +52,16 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     std::size_t ArenaBytes() const;
     std::size_t ArenaCapacity() const;
 
+    // The store's memory: row bytes, offsets and block list. An append that would take it
+    // past the budget throws std::bad_alloc and stores nothing, so a run ends with one
+    // "Out of memory" report before the system itself runs out (with overcommit it would
+    // kill the program instead of failing an allocation).
+    std::size_t MemoryUse() const;
+    std::size_t MemoryBudget() const { return budget_; }
+    void SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
+    // Physical memory less a margin for the file being read, the window and the system.
+    static std::size_t DefaultMemoryBudget();
+
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
   private:
@@ -73,6 +83,7 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
     std::size_t announced_ = 0;        // rows the view knows of; <= ends_.size()
     bool announcementQueued_ = false;
+    std::size_t budget_ = DefaultMemoryBudget();
     QString header_;
     QPointer<QItemSelectionModel> selection_;
 };
