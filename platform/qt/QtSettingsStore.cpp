@@ -1,5 +1,8 @@
 #include "platform/qt/QtSettingsStore.h"
 
+#include <stdio.h>
+
+#include <QFile>
 #include <QStandardPaths>
 
 #include "window/ErrorReport.h"
@@ -28,6 +31,14 @@ QtSettingsStore::QtSettingsStore() : QtSettingsStore(UserStorePath()) {}
 
 QtSettingsStore::QtSettingsStore(const QString& iniPath)
     : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+    if (settings_->status() == QSettings::FormatError) {
+        // A file that cannot be parsed: keep it aside for the user and start from the
+        // defaults. QSettings would otherwise rewrite it, and its status would stay an
+        // error after every good write.
+        const QByteArray path = QFile::encodeName(iniPath);
+        ::rename(path.constData(), (path + ".corrupt").constData());
+        settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+    }
     settings_->beginGroup(kGroup);
 }
 
@@ -42,7 +53,9 @@ void QtSettingsStore::Write(const std::string& key, const std::string& value) {
     settings_->setValue(Key(key),
                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();
-    if (settings_->status() != QSettings::NoError) {
+    // The value stays for this session either way; the user hears once that it is not kept.
+    if (settings_->status() != QSettings::NoError && !failureReported_) {
+        failureReported_ = true;
         throw Failure("The settings could not be written to " +
                       settings_->fileName().toStdString());
     }

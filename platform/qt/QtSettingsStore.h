@@ -19,12 +19,14 @@ class QtSettingsStore : public SettingsStore {
     explicit QtSettingsStore(const QString& iniPath);
 
     std::optional<std::string> Read(const std::string& key) override;
+    // Throws Failure the first time the file cannot be written; later failures are silent.
     void Write(const std::string& key, const std::string& value) override;
 
     QString FileName() const { return settings_->fileName(); }
 
   private:
     std::unique_ptr<QSettings> settings_;
+    bool failureReported_ = false;  // a store that cannot be written is reported once
 };
 
 }  // namespace tarnwell::platform::qt
