@@ -122,7 +122,7 @@ void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielde
     if (list.RowCount() == 0) return;
     const std::u16string text = ClipboardText(list, yielder);
     ClearClipboard(clipboard);
-    SetClipboardText(clipboard, text);
+    if (!SetClipboardText(clipboard, text)) throw ClipboardUnavailable();
 }
 
 void ClearClipboard(platform::Clipboard& clipboard) {

@@ -6,6 +6,7 @@
 #include "output/StreamOutput.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
+#include "window/ErrorReport.h"
 
 namespace tarnwell::Main {
 
@@ -18,8 +19,17 @@ std::u16string ClipboardText(Table& list, Yielder& yielder);
 // The same text as UTF-8, written to `out`.
 void WriteClipboardText(Table& list, Yielder& yielder, BufferedOutput& out);
 
+inline constexpr const char* kClipboardUnavailable = "The clipboard is not available";
+
+// The clipboard refused the text on every attempt: nothing was copied.
+class ClipboardUnavailable : public Failure {
+  public:
+    ClipboardUnavailable() : Failure(kClipboardUnavailable) {}
+};
+
 // Places the clipboard text of `list` on the clipboard; an empty list leaves the clipboard
-// alone. Failures of the clipboard itself are dropped; a vanished row throws.
+// alone. A vanished row throws Failure; a clipboard that refuses the text on every attempt
+// throws ClipboardUnavailable (a failure to clear it first is dropped).
 void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder);
 
 // Attempts to clear the clipboard, up to 1000 times while it fails; failures are silent.

@@ -65,8 +65,16 @@ void ResultsListCommands::PushButton8_Click() {
 
 void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
-    trap(100,
-         [&] { Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder); });
+    bool unavailable = false;
+    trap(100, [&] {
+        try {
+            Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
+        } catch (const Main::ClipboardUnavailable&) {
+            unavailable = true;
+            throw;
+        }
+    });
+    if (unavailable) return;  // reported: confirming the copy would be untrue
     trap(102, [&] { services_.dialogs.Message(kCopiedMessage); });
 }
 

@@ -148,11 +148,11 @@ TEST_F(ResultsCommandsTest, CopyOfAnEmptyListLeavesTheClipboardAloneButConfirms)
     EXPECT_EQ(p.dialogs.messages.size(), 1u);
 }
 
-TEST_F(ResultsCommandsTest, ClipboardFailuresAreRetriedUpToAThousandTimesSilently) {
+TEST_F(ResultsCommandsTest, ClipboardFailuresAreRetriedUpToAThousandTimes) {
     struct Case {
         int failures;
         int attempts;
-        bool placed;
+        bool placed;  // placed: confirmed; never placed: one report instead
     };
     for (const Case& c : {Case{999, 1000, true}, Case{5000, 1000, false}}) {
         SCOPED_TRACE(c.failures);
@@ -163,8 +163,9 @@ TEST_F(ResultsCommandsTest, ClipboardFailuresAreRetriedUpToAThousandTimesSilentl
         EXPECT_EQ(p.clipboard.clearAttempts, c.attempts);
         EXPECT_EQ(p.clipboard.setAttempts, c.attempts);
         EXPECT_EQ(p.clipboard.text.has_value(), c.placed);
-        EXPECT_TRUE(p.reporter.entries.empty());
-        EXPECT_EQ(p.dialogs.messages.size(), 1u);
+        EXPECT_EQ(p.reporter.entries.size(), c.placed ? 0u : 1u);
+        EXPECT_EQ(p.dialogs.messages.size(), c.placed ? 1u : 0u);
+        p.reporter.entries.clear();
     }
 }
 
