@@ -59,6 +59,11 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
         direct_ = true;
         return;
     }
+    // Replacing goes by the folder's permission, but a file the user may not write keeps
+    // its contents: refuse as a plain write would (root may, as its plain write may).
+    if (exists && ::access(path_.c_str(), W_OK) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
     // Through a symbolic link, replace the file it names and keep the link.
     if (char* real = ::realpath(path_.c_str(), nullptr)) {
         path_ = real;

@@ -46,7 +46,8 @@ class BufferedOutput {
 
 // A new file that replaces the file at `path` only when Commit succeeds: the bytes go
 // to a temporary file beside it first, so a failure part-way leaves the old file intact.
-// A target that is not a regular file (a device, a pipe) is written in place.
+// A target that is not a regular file (a device, a pipe) is written in place. An existing
+// file the user may not write is refused (EACCES), though its folder would allow the rename.
 class ReplacingFile {
   public:
     explicit ReplacingFile(std::string path);  // throws std::system_error
