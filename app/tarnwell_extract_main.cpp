@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ConsoleHost.h"
@@ -57,6 +58,33 @@ bool WriteHeldRows(const std::string& format, const std::string& where, RowsTabl
     }
     Main::WriteClipboardText(table, yielder, out);
     return true;
+}
+
+// A path on one line: control characters as C escapes (\n, \t, \x1b, ...) and the
+// backslash doubled, so a name holding a line break cannot pass for two files. Other bytes,
+// valid UTF-8 or not, are the name's own and pass unchanged.
+std::string EscapedForListing(const std::string& path) {
+    static constexpr std::string_view kControls = "\a\b\t\n\v\f\r";
+    static constexpr std::string_view kLetters = "abtnvfr";
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (const std::size_t at = kControls.find(c); at != std::string_view::npos) {
+            line += '\\';
+            line += kLetters[at];
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += kHex[byte >> 4];
+            line += kHex[byte & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 struct Options {
@@ -163,7 +191,8 @@ int main(int argc, char** argv) {
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
     app.add_flag("--list-files", options.listFiles,
-                 "print the files that would be read, one per line, and read none");
+                 "print the files that would be read, one per line (control characters\n"
+                 "and backslashes escaped as in C), and read none");
     app.add_option("PATH", options.paths, "files to read; a folder adds the files of its tree")
         ->required();
     try {
@@ -176,7 +205,10 @@ int main(int argc, char** argv) {
     options.paths = ExpandFolders(options.paths, options.ext, expansionReporter);
     const int failed = expansionReporter.Count() > 0 ? 1 : 0;
     if (options.listFiles) {
-        for (const std::string& path : options.paths) std::printf("%s\n", path.c_str());
+        for (const std::string& path : options.paths) {
+            std::fputs(EscapedForListing(path).c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
         return std::fflush(stdout) == 0 ? failed : 1;
     }
     const int status = Run(options);

@@ -61,7 +61,16 @@ QVariant InputFilesModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole) return {};
     const std::string& path = paths_[static_cast<std::size_t>(index.row())];
-    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    QString shown = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    // Control characters in a name show as their pictures, so every entry stays one line.
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20) {
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        } else if (c.unicode() == 0x7F) {
+            c = QChar(char16_t(0x2421));
+        }
+    }
+    return shown;
 }
 
 QVariant InputFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
