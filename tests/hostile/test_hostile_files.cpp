@@ -1,0 +1,179 @@
+// Files the run must survive: binary bytes, one enormous line, a gigabyte, and files that
+// change between being listed and being read. Each is read by tarnwell-extract, the
+// same run as the window's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "Hostile.h"
+#include "engine/ExtractionRun.h"
+
+namespace tarnwell {
+namespace {
+
+using hostile::Lines;
+using hostile::RunExtract;
+using hostile::SparseFile;
+
+class HostileFileTest : public ::testing::Test {
+  protected:
+    std::string P(const std::string& relative) { return tree.Path(relative); }
+    testing::TempTree tree;
+};
+
+TEST_F(HostileFileTest, BinaryBytesAndNulsAreReadAsTheyAreAndRowsKeepThem) {
+    const std::string nulRow("12 Main\0St\0, Springfield IL 62701", 33);
+    tree.File("nul.txt", std::string("\0\0\0\n", 4) + nulRow + "\r\n\0\n");
+    std::mt19937 random(5);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    tree.File("noise.bin", noise);
+    tree.File("after.txt", "Box 9, Elm WA 98001\n");
+
+    const auto run = RunExtract({P("nul.txt"), P("noise.bin"), P("after.txt")}, tree.Root());
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.front(), nulRow);
+    EXPECT_EQ(rows.back(), "Box 9, Elm WA 98001");
+}
+
+TEST_F(HostileFileTest, OneLineOfAHundredMegabytesIsOneRow) {
+    constexpr off_t kSize = off_t(100) << 20;
+    const std::string tail = " Springfield IL 62701";
+    SparseFile(P("long.txt"), kSize, {{0, "1 Long Road"}, {kSize - off_t(tail.size()), tail}});
+
+    const auto run = RunExtract({"--output", P("rows.txt"), P("long.txt")}, tree.Root());
+    std::printf("[ measured ] a 100 MB line read and written in %.2f s, peak %ld MB\n", run.seconds,
+                run.peakKilobytes / 1024);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::filesystem::file_size(P("rows.txt")), std::uintmax_t(kSize) + 1);
+}
+
+TEST_F(HostileFileTest, AGigabyteFileIsReadOnceWithMemoryBoundedByItsSize) {
+    constexpr off_t kSize = off_t(1) << 30;
+    constexpr off_t kStride = off_t(64) << 20;
+    std::vector<std::pair<off_t, std::string>> addresses;
+    for (off_t at = kStride / 2; at < kSize; at += kStride) {
+        addresses.emplace_back(at, "\nUnit " + std::to_string(at / kStride) + ", Elm WA 98001\n");
+    }
+    SparseFile(P("huge.txt"), kSize, addresses);
+
+    const auto run = RunExtract({P("huge.txt")}, tree.Root(), 300);
+    std::printf("[ measured ] 1 GB read and scanned in %.2f s, peak %ld MB\n", run.seconds,
+                run.peakKilobytes / 1024);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> rows = Lines(run.out);
+    ASSERT_EQ(rows.size(), addresses.size());
+    EXPECT_EQ(rows.back(), "Unit 15, Elm WA 98001");
+    // The file's bytes plus its line index, and nothing that grows with it besides.
+    EXPECT_LT(run.peakKilobytes, (kSize + kSize / 2) / 1024);
+}
+
+// The run's host without a window: the listed paths, the rows, the reports; `beforeRead`
+// acts on a path the moment the run takes it from the list, before it is read.
+class ListHost : public ExtractionHost {
+  public:
+    int InputCount() override { return static_cast<int>(paths.size()); }
+    std::string InputItem(int position) override {
+        const std::string& path = paths.at(static_cast<std::size_t>(position - 1));
+        if (beforeRead) beforeRead(path);
+        return path;
+    }
+    void SetProgressValue(double) override {}
+    void SetProgressText(const std::string&) override {}
+    void SetBusyPointer(bool) override {}
+    void Yield() override {}
+    void AppendRow(std::string_view row) override { rows.emplace_back(row); }
+    bool IsOption6Selected() override { return false; }
+    ModeSource& Modes() override { return mode; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    ErrorReporter& Reporter() override { return reporter; }
+
+    class Reports : public ErrorReporter {
+      public:
+        void Report(const ErrorReportEntry& entry) override { entries.push_back(entry); }
+        std::vector<ErrorReportEntry> entries;
+    } reporter;
+    FixedModeSource mode{1, "5", "5"};
+    std::vector<std::string> paths;
+    std::vector<std::string> rows;
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> beforeRead;
+};
+
+// Each way a listed file can be gone or changed when the run comes to it. The run says so
+// once for that file and goes on with the next; none of them blocks.
+TEST_F(HostileFileTest, FilesChangedBetweenListingAndReadingAreReportedOnceEach) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* description;
+    };
+    const auto replace = [](std::function<void(const std::string&)> make) {
+        return [make](const std::string& p) {
+            std::filesystem::remove(p);
+            make(p);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"removed", replace([](const std::string&) {}), "No such file or directory"},
+        {"replaced by a folder",
+         replace([](const std::string& p) { std::filesystem::create_directory(p); }),
+         "Is a directory"},
+        {"replaced by a FIFO", replace([](const std::string& p) { ::mkfifo(p.c_str(), 0644); }),
+         "Not a regular file"},
+        {"replaced by a link to an endless device",
+         replace([](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }),
+         "Not a regular file"},
+        {"replaced by a dangling link",
+         replace([](const std::string& p) { std::filesystem::create_symlink(p + ".gone", p); }),
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempTree folder;
+        ListHost host;
+        host.paths = {folder.File("a.txt", "1 A St, Elm WA 98001\n"),
+                      folder.File("b.txt", "2 B St, Elm WA 98002\n"),
+                      folder.File("c.txt", "3 C St, Elm WA 98003\n")};
+        host.beforeRead = [&](const std::string& path) {
+            if (path == host.paths[1]) c.change(path);
+        };
+        ExtractionRun run(host);
+        run.PushButton2_Click();
+        EXPECT_EQ(host.rows,
+                  (std::vector<std::string>{"1 A St, Elm WA 98001", "3 C St, Elm WA 98003"}));
+        ASSERT_EQ(host.reporter.entries.size(), 1u);
+        EXPECT_EQ(host.reporter.entries[0].description, c.description);
+        EXPECT_EQ(host.reporter.entries[0].tag, tags::kPushButton2);
+        EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+    }
+}
+
+// The same from the command line, where the list is the paths given: one report line for
+// the file that is no regular file, the others read.
+TEST_F(HostileFileTest, ExtractNamesTheFileItCouldNotReadAndGoesOn) {
+    const std::string before = tree.File("a.txt", "1 A St, Elm WA 98001\n");
+    ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0644), 0);
+    const std::string after = tree.File("c.txt", "3 C St, Elm WA 98003\n");
+    const auto run = RunExtract({before, P("pipe"), P("gone.txt"), after}, tree.Root(), 20);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 A St, Elm WA 98001\n3 C St, Elm WA 98003\n");
+    const std::vector<std::string> reports = Lines(run.err);
+    ASSERT_EQ(reports.size(), 2u) << run.err;
+    EXPECT_NE(reports[0].find(P("pipe") + ": Not a regular file"), std::string::npos);
+    EXPECT_NE(reports[1].find(P("gone.txt") + ": No such file or directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwell
