@@ -40,9 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quenbry.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The long description; CPack puts the summary line above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Tarnwell collects the address lines of letters, customer lists, invoices and
+    "Tarnwell collects the address lines of letters, customer lists, invoices and
 exports: every line whose last word is a ZIP code, with a chosen number of lines
 above or below it, or whole paragraphs that end in a ZIP code. The rows can be
 copied to the clipboard or saved as an aligned text file or a comma-delimited
