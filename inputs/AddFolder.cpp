@@ -117,9 +117,27 @@ bool FolderWalk::IsWalkable(const std::string& folder) {
 }
 
 void FolderWalk::GetSubDirectories2016(std::vector<std::string>& folders, bool recurse) {
+    // One call per level: what a level needs besides its two lists lives in the helpers'
+    // frames, so a tree as deep as the path limit allows stays far from the stack's end.
     Trap trap(reporter_, tags::kGetSubDirectories);
     std::vector<std::string> found;  // [104] the folders of the next level
+    FindNextLevel(folders, found, trap);
 
+    // The recursion appends the levels below to `found`, each folder checked there already;
+    // checking them again at every level above would make a deep tree cost depth cubed. It
+    // may also have dropped some of this level's folders, so this level's part is measured
+    // after it: the leading entries that are still this level's, in their order.
+    const std::vector<std::string> thisLevel = found;
+    if (recurse && !found.empty()) trap(150, [&] { GetSubDirectories2016(found, true); });
+    std::size_t ownLevel = 0;
+    for (const std::string& own : thisLevel) {
+        if (ownLevel < found.size() && found[ownLevel] == own) ++ownLevel;
+    }
+    KeepNextLevel(folders, found, ownLevel, trap);
+}
+
+void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<std::string>& found,
+                               Trap& trap) {
     // The entries as they were at the start: removing one below must not disturb the walk.
     const std::vector<std::string> entries = folders;
     for (const std::string& folder : entries) {
@@ -165,18 +183,11 @@ void FolderWalk::GetSubDirectories2016(std::vector<std::string>& folders, bool r
             if (at != folders.end()) folders.erase(at);
         }
     }
+}
 
-    // The recursion appends the levels below to `found`, each folder checked there already;
-    // checking them again at every level above would make a deep tree cost depth cubed. It
-    // may also have dropped some of this level's folders, so this level's part is measured
-    // after it: the leading entries that are still this level's, in their order.
-    const std::vector<std::string> thisLevel = found;
-    if (recurse && !found.empty()) trap(150, [&] { GetSubDirectories2016(found, true); });
-    std::size_t ownLevel = 0;
-    for (const std::string& own : thisLevel) {
-        if (ownLevel < found.size() && found[ownLevel] == own) ++ownLevel;
-    }
-
+void FolderWalk::KeepNextLevel(std::vector<std::string>& folders,
+                               const std::vector<std::string>& found, std::size_t ownLevel,
+                               Trap& trap) {
     for (std::size_t i = 0; i < found.size(); ++i) {  // [152]
         const std::string& folder = found[i];
         if (i >= ownLevel) {

@@ -62,6 +62,15 @@ class FolderWalk {
 
   private:
     bool IsWalkable(const std::string& folder);
+    // [106 to 148] The sub-folders of the entries, into `found`; entries that deny access
+    // or vanished leave `folders`.
+    [[gnu::noinline]] void FindNextLevel(std::vector<std::string>& folders,
+                                         std::vector<std::string>& found, Trap& trap);
+    // [152 to 160] The walkable folders of `found` join `folders`; those from `ownLevel`
+    // on were checked by the deeper levels already.
+    [[gnu::noinline]] void KeepNextLevel(std::vector<std::string>& folders,
+                                         const std::vector<std::string>& found,
+                                         std::size_t ownLevel, Trap& trap);
 
     platform::FileSystem& files_;
     Yielder& yielder_;
