@@ -1,10 +1,25 @@
 #include "output/ResultRows.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
+
+std::size_t ResultsMemoryBudget() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    constexpr std::size_t kFloor = std::size_t(256) << 20;
+    if (pages <= 0 || pageSize <= 0) return kFloor;
+    const std::size_t physical = std::size_t(pages) * std::size_t(pageSize);
+    // A quarter of the memory, and at least 1 GiB, stays for everything else.
+    const std::size_t margin = std::max(physical / 4, std::size_t(1) << 30);
+    return physical > margin + kFloor ? physical - margin : kFloor;
+}
 
 const char* ResultRows::Store(std::string_view row) {
     if (row.empty()) return nullptr;
@@ -30,6 +45,14 @@ const char* ResultRows::Store(std::string_view row) {
 }
 
 void ResultRows::Append(std::string_view row) {
+    std::size_t growth =
+        count_ == records_.size() * kRecordsPerBlock ? kRecordsPerBlock * sizeof(Record) : 0;
+    if (row.size() > kBytesPerBlock / 4) {
+        growth += row.size();
+    } else if (row.size() > freeLeft_) {
+        growth += kBytesPerBlock;
+    }
+    if (memoryUsed_ > budget_ || growth > budget_ - memoryUsed_) throw std::bad_alloc();
     if (count_ == records_.size() * kRecordsPerBlock) {
         records_.push_back(std::make_unique_for_overwrite<Record[]>(kRecordsPerBlock));
         memoryUsed_ += kRecordsPerBlock * sizeof(Record);

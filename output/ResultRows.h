@@ -12,6 +12,11 @@
 
 namespace tarnwell {
 
+// Memory a store of results may take: physical memory less a margin for the file being
+// read, the program and the system. With overcommit, growing past it would more likely get
+// the program killed than make an allocation fail.
+std::size_t ResultsMemoryBudget();
+
 // The rows of the results list in a compact store: the bytes of all rows packed into large
 // blocks, and one 16-byte record per row. Appending never moves stored bytes, so a view
 // returned by Row() stays valid until Clear(), even when other rows are removed.
@@ -33,6 +38,10 @@ class ResultRows {
     void Clear();
     // Bytes of memory held for the rows and their records.
     std::size_t MemoryUsed() const { return memoryUsed_; }
+    // An append that would take MemoryUsed() past the budget throws std::bad_alloc and
+    // stores nothing, so a run reports running out of memory once and keeps its rows.
+    std::size_t MemoryBudget() const { return budget_; }
+    void SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
 
   private:
     struct Record {
@@ -53,6 +62,7 @@ class ResultRows {
     std::size_t freeLeft_ = 0;                        // bytes left after free_
     std::size_t count_ = 0;
     std::size_t memoryUsed_ = 0;
+    std::size_t budget_ = ResultsMemoryBudget();
 };
 
 // ResultRows as the one-column table that the writers read; every row counts as checked.

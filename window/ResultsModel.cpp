@@ -1,7 +1,5 @@
 #include "window/ResultsModel.h"
 
-#include <unistd.h>
-
 #include <QMetaObject>
 #include <algorithm>
 #include <climits>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "engine/Text.h"
+#include "output/ResultRows.h"
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
@@ -43,14 +42,7 @@ std::size_t ResultsModel::MemoryUse() const {
 }
 
 std::size_t ResultsModel::DefaultMemoryBudget() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    constexpr std::size_t kFloor = std::size_t(256) << 20;
-    if (pages <= 0 || pageSize <= 0) return kFloor;
-    const std::size_t physical = std::size_t(pages) * std::size_t(pageSize);
-    // A quarter of the memory, and at least 1 GiB, stays for everything else.
-    const std::size_t margin = std::max(physical / 4, std::size_t(1) << 30);
-    return physical > margin + kFloor ? physical - margin : kFloor;
+    return ResultsMemoryBudget();
 }
 
 void ResultsModel::AppendRow(std::string_view row) {

@@ -59,7 +59,7 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     std::size_t MemoryUse() const;
     std::size_t MemoryBudget() const { return budget_; }
     void SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
-    // Physical memory less a margin for the file being read, the window and the system.
+    // ResultsMemoryBudget(): physical memory less a margin.
     static std::size_t DefaultMemoryBudget();
 
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
