@@ -11,6 +11,7 @@
 
 #include "Hostile.h"
 #include "engine/ExtractionRun.h"
+#include "output/ResultRows.h"
 
 namespace tarnwell {
 namespace {
@@ -92,7 +93,13 @@ class ListHost : public ExtractionHost {
     void SetProgressText(const std::string&) override {}
     void SetBusyPointer(bool) override {}
     void Yield() override {}
-    void AppendRow(std::string_view row) override { rows.emplace_back(row); }
+    void AppendRow(std::string_view row) override {
+        if (sink != nullptr) {
+            sink->AppendRow(row);
+        } else {
+            rows.emplace_back(row);
+        }
+    }
     bool IsOption6Selected() override { return false; }
     ModeSource& Modes() override { return mode; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -108,6 +115,7 @@ class ListHost : public ExtractionHost {
     std::vector<std::string> rows;
     std::vector<std::string> messages;
     std::function<void(const std::string&)> beforeRead;
+    RowSink* sink = nullptr;  // where rows go instead of `rows`
 };
 
 // Each way a listed file can be gone or changed when the run comes to it. The run says so
@@ -173,6 +181,32 @@ TEST_F(HostileFileTest, ExtractNamesTheFileItCouldNotReadAndGoesOn) {
     ASSERT_EQ(reports.size(), 2u) << run.err;
     EXPECT_NE(reports[0].find(P("pipe") + ": Not a regular file"), std::string::npos);
     EXPECT_NE(reports[1].find(P("gone.txt") + ": No such file or directory"), std::string::npos);
+}
+
+// Mode 10 over a file of address lines is quadratic. The rows tarnwell-extract holds for
+// its text, csv and clipboard formats stop at the store's budget: one report of running
+// out of memory, the rows found so far kept, the run ended as usual.
+TEST_F(HostileFileTest, HeldRowsPastTheBudgetEndTheRunWithOneReport) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::to_string(i) + " Elm St, Elm WA 98001\n";
+    ResultRows held;
+    EXPECT_GT(held.MemoryBudget(), std::size_t(64) << 20);
+    held.SetMemoryBudget(std::size_t(8) << 20);
+    RowsTable table(held, kResultsHeader);
+    ListHost host;
+    host.mode.option_ = 10;
+    host.sink = &table;
+    host.paths = {tree.File("many.txt", text), tree.File("more.txt", text)};
+    ExtractionRun run(host);
+    run.PushButton2_Click();
+
+    ASSERT_EQ(host.reporter.entries.size(), 1u);
+    EXPECT_EQ(host.reporter.entries[0].description, "Out of memory");
+    EXPECT_EQ(host.reporter.entries[0].tag, tags::kPushButton2);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+    EXPECT_GT(held.Size(), 10000u);
+    EXPECT_LE(held.MemoryUsed(), held.MemoryBudget());
+    EXPECT_EQ(held.Row(0), "0 Elm St, Elm WA 98001");
 }
 
 }  // namespace

@@ -124,15 +124,16 @@ TEST_F(HostileTreeTest, AFolderOfAHundredThousandFilesIsListedWholeAndInOrder) {
     EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
 }
 
-// The walk goes one call deeper per level: a thousand levels must fit the stack easily,
-// and a tree that outgrows the path length limit ends at the limit without a word.
+// The walk goes one call deeper per level: a thousand levels, and the deepest tree the
+// path length limit lets it enter (about 2,000 levels of one-letter names), must fit the
+// stack easily, also under the sanitizers; the walk ends at the limit without a word.
 TEST_F(HostileTreeTest, AThousandLevelsAreWalkedWithinTheStack) {
     struct Case {
         const char* name;
         int depth;
         bool bottomReached;
     };
-    for (const Case& c : {Case{"d", 1000, true}, Case{"level", 1000, false}}) {
+    for (const Case& c : {Case{"d", 1000, true}, Case{"e", 2100, false}}) {
         SCOPED_TRACE(c.name);
         const std::string root = tree.Folder(std::string("deep-") + c.name);
         ASSERT_EQ(hostile::FolderChain(root, c.name, c.depth), c.depth);
@@ -146,7 +147,7 @@ TEST_F(HostileTreeTest, AThousandLevelsAreWalkedWithinTheStack) {
             EXPECT_EQ(std::count(list[0].begin(), list[0].end(), '/'),
                       std::count(root.begin(), root.end(), '/') + c.depth + 1);
         }
-        EXPECT_LT(probe.Used(), std::size_t(2) << 20);
+        EXPECT_LT(probe.Used(), std::size_t(4) << 20);
         hostile::RemoveDeepTree(root);
     }
 }
