@@ -4,12 +4,36 @@
 
 namespace tarnwell {
 
+std::string EscapedPath(std::string_view path) {
+    static constexpr std::string_view kControls = "\a\b\t\n\v\f\r";
+    static constexpr std::string_view kLetters = "abtnvfr";
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (const std::size_t at = kControls.find(c); at != std::string_view::npos) {
+            line += '\\';
+            line += kLetters[at];
+        } else if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += kHex[byte >> 4];
+            line += kHex[byte & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
     ++count_;
     std::string where = entry.tag;
     if (where.rfind("in ", 0) == 0) where.erase(0, 3);
     while (!where.empty() && where.back() == ' ') where.pop_back();
-    std::string file = currentFile_.empty() ? "" : currentFile_ + ": ";
+    std::string file = currentFile_.empty() ? "" : EscapedPath(currentFile_) + ": ";
     if (onTerminal_) std::fputs("\r\033[K", stderr);  // over the progress line
     std::fprintf(stderr, "tarnwell-extract: %s%s (%s, line %d)\n", file.c_str(),
                  entry.description.c_str(), where.c_str(), entry.line);
@@ -36,7 +60,7 @@ void ConsoleHost::SetProgressText(const std::string& text) {
         std::fputs("\r\033[K", stderr);
     } else {
         std::fprintf(stderr, "\r\033[Kfile %d of %zu: %s", current_, paths_.size(),
-                     paths_[static_cast<std::size_t>(current_ - 1)].c_str());
+                     EscapedPath(paths_[static_cast<std::size_t>(current_ - 1)]).c_str());
     }
     std::fflush(stderr);
 }

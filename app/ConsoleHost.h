@@ -1,12 +1,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ExtractionRun.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
+
+// A path on one line: control characters as C escapes (\n, \t, \x1b, ...) and the
+// backslash doubled, so a name holding a line break cannot pass for two. Other bytes,
+// valid UTF-8 or not, are the name's own and pass unchanged.
+std::string EscapedPath(std::string_view path);
 
 // Reports on standard error, one line each, naming the file being read.
 class ConsoleReporter : public ErrorReporter {

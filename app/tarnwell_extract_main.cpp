@@ -60,33 +60,6 @@ bool WriteHeldRows(const std::string& format, const std::string& where, RowsTabl
     return true;
 }
 
-// A path on one line: control characters as C escapes (\n, \t, \x1b, ...) and the
-// backslash doubled, so a name holding a line break cannot pass for two files. Other bytes,
-// valid UTF-8 or not, are the name's own and pass unchanged.
-std::string EscapedForListing(const std::string& path) {
-    static constexpr std::string_view kControls = "\a\b\t\n\v\f\r";
-    static constexpr std::string_view kLetters = "abtnvfr";
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string line;
-    line.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            line += "\\\\";
-        } else if (const std::size_t at = kControls.find(c); at != std::string_view::npos) {
-            line += '\\';
-            line += kLetters[at];
-        } else if (byte < 0x20 || byte == 0x7F) {
-            line += "\\x";
-            line += kHex[byte >> 4];
-            line += kHex[byte & 15];
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
-
 struct Options {
     int mode = 1;
     std::string above = "5";
@@ -129,8 +102,8 @@ int Run(const Options& options) {
         try {
             file.emplace(options.output);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tarnwell-extract: cannot create %s: %s\n", options.output.c_str(),
-                         e.what());
+            std::fprintf(stderr, "tarnwell-extract: cannot create %s: %s\n",
+                         EscapedPath(options.output).c_str(), e.what());
             return 1;
         }
         fd = file->fd();
@@ -155,7 +128,8 @@ int Run(const Options& options) {
         if (file) file->Commit();
     } catch (const std::exception& e) {
         const std::string where = options.output.empty() ? "standard output" : options.output;
-        std::fprintf(stderr, "tarnwell-extract: cannot write %s: %s\n", where.c_str(), e.what());
+        std::fprintf(stderr, "tarnwell-extract: cannot write %s: %s\n", EscapedPath(where).c_str(),
+                     e.what());
         return 1;
     }
     return reporter.Count() > 0 || host.NothingToDo() ? 1 : 0;
@@ -206,7 +180,7 @@ int main(int argc, char** argv) {
     const int failed = expansionReporter.Count() > 0 ? 1 : 0;
     if (options.listFiles) {
         for (const std::string& path : options.paths) {
-            std::fputs(EscapedForListing(path).c_str(), stdout);
+            std::fputs(EscapedPath(path).c_str(), stdout);
             std::fputc('\n', stdout);
         }
         return std::fflush(stdout) == 0 ? failed : 1;

@@ -201,6 +201,13 @@ TEST_F(HostileTreeTest, NamesWithLineBreaksControlsAndInvalidUtf8) {
     const auto run = RunExtract({P("odd")}, tree.Root(), 20);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+
+    // A report names such a file on its one line, escaped as in the list.
+    const auto gone = RunExtract({P("odd/gone\nfile.txt"), newline}, tree.Root(), 20);
+    EXPECT_EQ(gone.status, 1);
+    ASSERT_EQ(Lines(gone.err).size(), 1u) << gone.err;
+    EXPECT_EQ(gone.err.rfind("tarnwell-extract: " + folder + "gone\\nfile.txt: ", 0), 0u)
+        << gone.err;
 }
 
 }  // namespace
