@@ -14,7 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 #include <cmath>
 
@@ -245,22 +245,29 @@ void Form1::BuildControls() {
     setMouseTracking(true);
     setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
 
+    // A one-column table with a visible header and no row header: every row has the same
+    // height, and the view keeps nothing per row beyond a few bytes, so millions of rows fit.
     auto makeList = [this](const char* name, const char* toolTip, QRect geometry) {
-        auto* list = new QTreeView(this);
+        auto* list = new QTableView(this);
         list->setObjectName(QString::fromUtf8(name));
         list->setGeometry(geometry);
         list->setToolTip(QString::fromUtf8(toolTip));
-        list->setRootIsDecorated(false);
-        list->setItemsExpandable(false);
-        list->setUniformRowHeights(true);
-        list->setAllColumnsShowFocus(true);
+        list->verticalHeader()->hide();
+        list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 2);
+        list->setShowGrid(false);
+        list->setWordWrap(false);
+        list->setCornerButtonEnabled(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->header()->setStretchLastSection(false);
-        list->header()->setSectionsMovable(false);
+        list->horizontalHeader()->setStretchLastSection(false);
+        list->horizontalHeader()->setSectionsMovable(false);
+        list->horizontalHeader()->setHighlightSections(false);
+        list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         list->viewport()->setMouseTracking(true);
-        list->header()->setMouseTracking(true);
+        list->horizontalHeader()->setMouseTracking(true);
         return list;
     };
 
@@ -383,10 +390,10 @@ void Form1::ConnectEvents() {
     installEventFilter(this);
     frame1_->installEventFilter(this);
     for (int n = 1; n <= 10; ++n) buttons_[static_cast<std::size_t>(n)]->installEventFilter(this);
-    for (QTreeView* list : {listView1_, listView2_}) {
+    for (QTableView* list : {listView1_, listView2_}) {
         list->installEventFilter(this);
         list->viewport()->installEventFilter(this);
-        list->header()->installEventFilter(this);
+        list->horizontalHeader()->installEventFilter(this);
     }
     text1_->installEventFilter(this);
     text2_->installEventFilter(this);
@@ -548,8 +555,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    for (QTreeView* list : {listView1_, listView2_}) {
-        if (watched == list->header() || watched == list->viewport()) {
+    for (QTableView* list : {listView1_, listView2_}) {
+        if (watched == list->horizontalHeader() || watched == list->viewport()) {
             if (hover) PointerOverBackground();
         }
     }

@@ -21,7 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStyle;
-class QTreeView;
+class QTableView;
 
 namespace tarnwell {
 
@@ -123,8 +123,8 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     QStyle* modeButtonStyle_ = nullptr;  // owned by the window
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
-    QTreeView* listView1_ = nullptr;
-    QTreeView* listView2_ = nullptr;
+    QTableView* listView1_ = nullptr;
+    QTableView* listView2_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;
 
     InputFilesModel* inputs_ = nullptr;

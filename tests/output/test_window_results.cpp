@@ -4,11 +4,12 @@
 
 #include <sys/wait.h>
 
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <cstdlib>
 
 #include "Fakes.h"
@@ -42,7 +43,7 @@ class WindowResultsTest : public ::testing::Test {
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QTreeView* List() { return window.findChild<QTreeView*>(QStringLiteral("ListView2")); }
+    QTableView* List() { return window.findChild<QTableView*>(QStringLiteral("ListView2")); }
     void Select(int row) {
         List()->setCurrentIndex(window.Results().index(row));
         List()->setFocus();

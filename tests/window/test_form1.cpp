@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 #include <QUrl>
 #include <set>
 #include <thread>
@@ -121,8 +121,8 @@ TEST_F(Form1Test, FirstStartWritesEveryModeKeyBothBoxesAndTheSampleList) {
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->Inputs().Count(), 0);
     EXPECT_EQ(form->Results().RowCount(), 0u);
-    EXPECT_EQ(Find<QTreeView>("ListView1")->model()->headerData(0, Qt::Horizontal), "File(s)");
-    EXPECT_EQ(Find<QTreeView>("ListView2")->model()->headerData(0, Qt::Horizontal), "Results");
+    EXPECT_EQ(Find<QTableView>("ListView1")->model()->headerData(0, Qt::Horizontal), "File(s)");
+    EXPECT_EQ(Find<QTableView>("ListView2")->model()->headerData(0, Qt::Horizontal), "Results");
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
     EXPECT_TRUE(shell.opened.empty());
 }
@@ -249,13 +249,14 @@ TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
     EXPECT_EQ(Button(1)->font().pointSizeF(), 11.25);
     EXPECT_TRUE(Button(1)->font().bold());
     EXPECT_EQ(Option(1)->font().pointSizeF(), 9);
-    EXPECT_EQ(Find<QTreeView>("ListView1")->font().family(), "Arial");
-    EXPECT_TRUE(Find<QTreeView>("ListView2")->uniformRowHeights());
-    EXPECT_FALSE(Find<QTreeView>("ListView1")->isHeaderHidden());
-    EXPECT_EQ(Find<QTreeView>("ListView1")->toolTip(),
+    EXPECT_EQ(Find<QTableView>("ListView1")->font().family(), "Arial");
+    EXPECT_EQ(Find<QTableView>("ListView2")->verticalHeader()->sectionResizeMode(0),
+              QHeaderView::Fixed);
+    EXPECT_FALSE(Find<QTableView>("ListView1")->horizontalHeader()->isHidden());
+    EXPECT_EQ(Find<QTableView>("ListView1")->toolTip(),
               "Drag and drop files here. Double-click item to remove it. Move | line to right "
               "and out of window to reveal full names.");
-    EXPECT_EQ(Find<QTreeView>("ListView1")->columnWidth(0), form->TwipsToPixelsX(7000));
+    EXPECT_EQ(Find<QTableView>("ListView1")->columnWidth(0), form->TwipsToPixelsX(7000));
 }
 
 TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
@@ -406,7 +407,7 @@ TEST_F(Form1Test, AddFilesAppendsTheChosenPathsOrSaysTooMany) {
 
 TEST_F(Form1Test, DeleteKeyAndDoubleClickRemoveTheSelectedEntry) {
     Load();
-    auto* list = Find<QTreeView>("ListView1");
+    auto* list = Find<QTableView>("ListView1");
     for (const char* path : {"/d/1", "/d/2", "/d/3", "/d/4"}) form->Inputs().Append(path);
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Delete);
@@ -444,7 +445,7 @@ TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(single)),
                   QUrl::fromLocalFile(QString::fromStdString(tree))});
-    QWidget* viewport = Find<QTreeView>("ListView1")->viewport();
+    QWidget* viewport = Find<QTableView>("ListView1")->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -456,7 +457,7 @@ TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
 
 TEST_F(Form1Test, DragsWithoutLocalFilesAreRefused) {
     Load();
-    QWidget* viewport = Find<QTreeView>("ListView1")->viewport();
+    QWidget* viewport = Find<QTableView>("ListView1")->viewport();
     QMimeData text;
     text.setText("/etc/passwd");
     QMimeData web;
@@ -544,7 +545,7 @@ TEST_F(Form1Test, DuringARunTheWindowIsBusyAndASecondStartIsIgnored) {
     Load();
     form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
     form->Inputs().Append(app.Path() + "/Samples/prose-page.txt");
-    auto* list = Find<QTreeView>("ListView1");
+    auto* list = Find<QTableView>("ListView1");
     list->setCurrentIndex(list->model()->index(0, 0));
     auto* bar = Find<QProgressBar>("ProgressBar1");
     PointerState during = PointerState::Default;
@@ -609,7 +610,7 @@ TEST_F(Form1Test, PointerFollowsButtonsBackgroundAndLists) {
     EXPECT_EQ(form->State(), PointerState::Default);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     MoveOver(Button(8));
-    MoveOver(Find<QTreeView>("ListView2")->viewport());
+    MoveOver(Find<QTableView>("ListView2")->viewport());
     EXPECT_EQ(form->State(), PointerState::Default);
     MoveOver(Button(8));
     MoveOver(form.get(), QPoint(1, 1));  // the window's own background
@@ -648,7 +649,7 @@ TEST_F(Form1Test, ResultButtonsAndListKeysReachTheResultsCommands) {
     Load();
     form->SetResultsCommands(&recorder);
     for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);
-    auto* list = Find<QTreeView>("ListView2");
+    auto* list = Find<QTableView>("ListView2");
     QTest::keyClick(list, Qt::Key_Delete);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(recorder.calls,
@@ -659,7 +660,7 @@ TEST_F(Form1Test, ListHintShowsOverItemsAndEmptySpace) {
     Load();
     form->Inputs().Append("/d/a.txt");
     QCoreApplication::processEvents();
-    auto* list = Find<QTreeView>("ListView1");
+    auto* list = Find<QTableView>("ListView1");
     for (QPoint at : {list->visualRect(list->model()->index(0, 0)).center(), QPoint(5, 60)}) {
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
