@@ -34,6 +34,7 @@ class HostileOutputTest : public ::testing::Test {
 };
 
 TEST_F(HostileOutputTest, ExtractToAFullDiskFailsOnceAndTheDeviceStays) {
+    if (!IsCharacterDevice("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     for (const char* format : {"rows", "text", "csv", "clipboard"}) {
         SCOPED_TRACE(format);
         const auto run =
@@ -95,6 +96,7 @@ TEST_F(HostileOutputTest, ReadOnlyFileOfAnotherUserIsNotReplacedThroughTheFolder
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this system lets root become no other user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Slurp(target), "earlier results\n");
     // No temporary file is left beside it.
@@ -106,6 +108,7 @@ TEST_F(HostileOutputTest, ReadOnlyFileOfAnotherUserIsNotReplacedThroughTheFolder
 // The window's save commands: the confirmed save to a full disk, a missing folder or a
 // read-only file gives one report at most, and the device is never replaced.
 TEST_F(HostileOutputTest, SaveCommandsToHostileTargets) {
+    if (!IsCharacterDevice("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     const std::string readOnly = tree.File("kept.txt", "earlier results\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     const bool rootMayWrite = ::access(readOnly.c_str(), W_OK) == 0;
