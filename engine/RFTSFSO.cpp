@@ -12,6 +12,7 @@
 #include <new>
 #include <system_error>
 
+#include "engine/MemoryBudget.h"
 #include "window/ErrorReport.h"
 
 #if defined(__SSE2__)
@@ -20,6 +21,8 @@
 
 namespace tarnwell {
 namespace {
+
+constexpr const char* kTooLarge = "The file is too large to be read into memory";
 
 [[noreturn]] void ThrowErrno(int error) {
     throw std::system_error(error, std::generic_category());
@@ -157,6 +160,9 @@ FileLines ReadTextFileLines(const std::string& path) {
     if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno);
     if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR);
     if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
+    // Refused before anything is allocated: with overcommit, taking more than the
+    // machine has would get the program killed instead of failing the allocation.
+    if (static_cast<std::size_t>(info.st_size) > MemoryBudget()) throw Failure(kTooLarge);
 
     std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
     FileBuffer data;
@@ -164,7 +170,7 @@ FileLines ReadTextFileLines(const std::string& path) {
         data = AllocateFileBuffer(capacity);
     } catch (const std::bad_alloc&) {
         // Only this file is lost; the run reports it and goes on with the next one.
-        throw Failure("The file is too large to be read into memory");
+        throw Failure(kTooLarge);
     }
     std::size_t size = ReadFully(fd.get(), data.get(), capacity);
     while (size == capacity) {
@@ -174,7 +180,7 @@ FileLines ReadTextFileLines(const std::string& path) {
         try {
             grown = AllocateFileBuffer(larger);
         } catch (const std::bad_alloc&) {
-            throw Failure("The file is too large to be read into memory");
+            throw Failure(kTooLarge);
         }
         std::memcpy(grown.get(), data.get(), size);
         data = std::move(grown);
@@ -184,7 +190,7 @@ FileLines ReadTextFileLines(const std::string& path) {
     try {
         return FileLines(std::move(data), size);
     } catch (const std::bad_alloc&) {
-        throw Failure("The file is too large to be read into memory");
+        throw Failure(kTooLarge);
     }
 }
 

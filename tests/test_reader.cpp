@@ -9,7 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/MemoryBudget.h"
 #include "engine/RFTSFSO.h"
+#include "window/ErrorReport.h"
 
 namespace tarnwell {
 namespace {
@@ -89,6 +91,18 @@ TEST_F(ReaderTest, FailuresCarryTheSystemsDescription) {
         } catch (const std::exception& e) {
             EXPECT_EQ(std::string(e.what()), description) << path;
         }
+    }
+}
+
+TEST_F(ReaderTest, FileLargerThanTheMemoryBudgetIsRefusedBeforeReading) {
+    const std::string path = Write("huge.txt", "");
+    // Sparse: it takes no room on disk, and it must not be read either.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(MemoryBudget() + 1)), 0);
+    try {
+        RFTSFSO::ReadTextFileLines(path);
+        ADD_FAILURE() << "read";
+    } catch (const Failure& e) {
+        EXPECT_STREQ(e.what(), "The file is too large to be read into memory");
     }
 }
 
