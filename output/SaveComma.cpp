@@ -81,11 +81,8 @@ class CommaWriter {
     }
 
     bool ShowRowProgress(std::size_t number) {
-        return trap_(140, [&] { yielder_.Yield(); }) &&
-               trap_(142, [&] { progress_->SetValue(RowProgressValue(number, rowCount_)); }) &&
-               (number % 1000 != 0 ||
-                trap_(146, [&] { progress_->SetText(RowProgressText(writing_, number)); })) &&
-               trap_(148, [&] { yielder_.Yield(); });
+        return tarnwell::ShowRowProgress(trap_, {140, 142, 146, 148}, *progress_, yielder_,
+                                         writing_, number, rowCount_);
     }
 
     Table& list_;

@@ -114,11 +114,8 @@ class SpacedWriter {
     }
 
     bool ShowRowProgress(std::size_t number) {
-        return trap_(212, [&] { yielder_.Yield(); }) &&
-               trap_(214, [&] { progress_->SetValue(RowProgressValue(number, rowCount_)); }) &&
-               (number % 1000 != 0 ||
-                trap_(218, [&] { progress_->SetText(RowProgressText(writing_, number)); })) &&
-               trap_(220, [&] { yielder_.Yield(); });
+        return tarnwell::ShowRowProgress(trap_, {212, 214, 218, 220}, *progress_, yielder_,
+                                         writing_, number, rowCount_);
     }
 
     Table& list_;
