@@ -1,4 +1,4 @@
-// Runs the window's tests under the offscreen platform, with a throwaway configuration
+// Runs GUI tests under the offscreen platform, with a throwaway configuration
 // folder: no test ever touches the user's own settings.
 
 #include <gtest/gtest.h>
