@@ -53,7 +53,7 @@ void QtSettingsStore::Write(const std::string& key, const std::string& value) {
     settings_->setValue(Key(key),
                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();
-    // The value stays for this session either way; the user hears once that it is not kept.
+    // The value stays while the program runs either way; the user hears once that it is not kept.
     if (settings_->status() != QSettings::NoError && !failureReported_) {
         failureReported_ = true;
         throw Failure("The settings could not be written to " +

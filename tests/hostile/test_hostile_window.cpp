@@ -88,7 +88,7 @@ TEST_F(HostileWindowTest, CorruptSettingsFileStartsWithDefaultsSilently) {
 
 // A store that cannot be written (a folder where the file belongs, or a file where its
 // folder belongs): one report that the settings will not be kept, then silence; the
-// window works with the settings of this session.
+// window works with the settings it was given until it closes.
 TEST_F(HostileWindowTest, UnwritableSettingsAreReportedOnceAndTheWindowWorks) {
     const std::vector<std::pair<const char*, std::function<std::string()>>> cases = {
         {"a folder in place of the file", [&] { return config.Folder("folder/Tarnwell.conf"); }},
