@@ -254,7 +254,8 @@ void Form1::BuildControls() {
         list->setToolTip(QString::fromUtf8(toolTip));
         list->verticalHeader()->hide();
         list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 2);
+        list->verticalHeader()->setMinimumSectionSize(1);
+        list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height());
         list->setShowGrid(false);
         list->setWordWrap(false);
         list->setCornerButtonEnabled(false);
