@@ -31,9 +31,7 @@ std::size_t ResultsModel::ArenaBytes() const {
 }
 
 std::size_t ResultsModel::ArenaCapacity() const {
-    std::size_t capacity = 0;
-    for (const Block& block : blocks_) capacity += block.capacity;
-    return capacity;
+    return arenaCapacity_;
 }
 
 std::size_t ResultsModel::MemoryUse() const {
@@ -74,6 +72,7 @@ void ResultsModel::AppendRow(std::string_view row) {
         Block block;
         block.capacity = std::max(kBlockSize, row.size());
         block.bytes = std::make_unique<char[]>(block.capacity);
+        arenaCapacity_ += block.capacity;
         blocks_.push_back(std::move(block));
         starts_.push_back(end);
     }
@@ -157,6 +156,7 @@ void ResultsModel::RemoveRow(std::size_t row) {
 void ResultsModel::Clear() {
     beginResetModel();
     std::vector<Block>().swap(blocks_);
+    arenaCapacity_ = 0;
     std::vector<std::uint64_t>().swap(starts_);
     std::vector<std::uint64_t>().swap(ends_);
     announced_ = 0;

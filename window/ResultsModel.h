@@ -81,6 +81,7 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     std::vector<Block> blocks_;
     std::vector<std::uint64_t> starts_;
     std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
+    std::size_t arenaCapacity_ = 0;    // sum of blocks_[k].capacity, kept as blocks come and go
     std::size_t announced_ = 0;        // rows the view knows of; <= ends_.size()
     bool announcementQueued_ = false;
     std::size_t budget_ = DefaultMemoryBudget();
