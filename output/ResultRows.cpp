@@ -13,60 +13,86 @@ std::size_t ResultsMemoryBudget() {
     return MemoryBudget();
 }
 
-const char* ResultRows::Store(std::string_view row) {
-    if (row.empty()) return nullptr;
-    if (row.size() > kBytesPerBlock / 4) {
-        // A long row gets a block of its own, so the current block is not cut short.
-        auto own = std::make_unique<char[]>(row.size());
-        std::memcpy(own.get(), row.data(), row.size());
-        blocks_.push_back(std::move(own));
-        memoryUsed_ += row.size();
-        return blocks_.back().get();
-    }
-    if (row.size() > freeLeft_) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBytesPerBlock));
-        memoryUsed_ += kBytesPerBlock;
-        free_ = blocks_.back().get();
-        freeLeft_ = kBytesPerBlock;
-    }
-    char* stored = free_;
-    std::memcpy(stored, row.data(), row.size());
-    free_ += row.size();
-    freeLeft_ -= row.size();
-    return stored;
+std::size_t ResultRows::MemoryUsed() const {
+    return capacity_ + blocks_.capacity() * sizeof(Block) +
+           (starts_.capacity() + ends_.capacity()) * sizeof(std::uint64_t);
 }
 
 void ResultRows::Append(std::string_view row) {
-    std::size_t growth =
-        count_ == records_.size() * kRecordsPerBlock ? kRecordsPerBlock * sizeof(Record) : 0;
-    if (row.size() > kBytesPerBlock / 4) {
-        growth += row.size();
-    } else if (row.size() > freeLeft_) {
-        growth += kBytesPerBlock;
+    const std::uint64_t end = Bytes();
+    const bool newBlock =
+        blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();
+    // What this append may add: a block, and the doubling of the offset vectors, counted
+    // with the old arrays still held while they are copied.
+    const auto larger = [](std::size_t capacity) {
+        return std::max<std::size_t>(16, 2 * capacity);
+    };
+    std::size_t growth = 0;
+    if (newBlock) {
+        growth += std::max(kBlockSize, row.size());
+        if (starts_.size() == starts_.capacity()) growth += larger(starts_.capacity()) * 8;
+        if (blocks_.size() == blocks_.capacity()) {
+            growth += larger(blocks_.capacity()) * sizeof(Block);
+        }
     }
-    if (memoryUsed_ > budget_ || growth > budget_ - memoryUsed_) throw std::bad_alloc();
-    if (count_ == records_.size() * kRecordsPerBlock) {
-        records_.push_back(std::make_unique_for_overwrite<Record[]>(kRecordsPerBlock));
-        memoryUsed_ += kRecordsPerBlock * sizeof(Record);
+    if (ends_.size() == ends_.capacity()) growth += larger(ends_.capacity()) * 8;
+    const std::size_t use = MemoryUsed();
+    if (use > budget_ || growth > budget_ - use) throw std::bad_alloc();
+
+    // Every allocation first, so that a failing one leaves the store as it was.
+    if (ends_.size() == ends_.capacity()) ends_.reserve(larger(ends_.capacity()));
+    if (newBlock) {
+        if (starts_.size() == starts_.capacity()) starts_.reserve(larger(starts_.capacity()));
+        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
+        Block block;
+        block.capacity = std::max(kBlockSize, row.size());
+        block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
+        capacity_ += block.capacity;
+        blocks_.push_back(std::move(block));
+        starts_.push_back(end);
     }
-    const char* data = Store(row);
-    At(count_) = Record{data, row.size()};
-    ++count_;
+    Block& block = blocks_.back();
+    if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
+    block.used += row.size();
+    ends_.push_back(end + row.size());
+}
+
+std::size_t ResultRows::BlockOf(std::uint64_t offset) const {
+    // The last block that starts at or before the offset.
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+std::string_view ResultRows::Row(std::size_t index) const {
+    const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
+    const std::uint64_t length = ends_[index] - begin;
+    if (length == 0) return {};
+    const std::size_t k = BlockOf(begin);
+    return std::string_view(blocks_[k].bytes.get() + (begin - starts_[k]), length);
 }
 
 void ResultRows::Remove(std::size_t index) {
-    if (index >= count_) throw Failure(kIndexOutOfBounds);
-    for (std::size_t i = index; i + 1 < count_; ++i) At(i) = At(i + 1);
-    --count_;
+    if (index >= ends_.size()) throw Failure(kIndexOutOfBounds);
+    const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
+    const std::uint64_t length = ends_[index] - begin;
+    if (length > 0) {
+        // Close the gap inside the row's block; later blocks only move in offset space.
+        const std::size_t k = BlockOf(begin);
+        Block& block = blocks_[k];
+        char* at = block.bytes.get() + (begin - starts_[k]);
+        std::memmove(at, at + length, block.used - (begin - starts_[k]) - length);
+        block.used -= length;
+        for (std::size_t j = k + 1; j < starts_.size(); ++j) starts_[j] -= length;
+    }
+    ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (std::size_t i = index; i < ends_.size(); ++i) ends_[i] -= length;
 }
 
 void ResultRows::Clear() {
-    records_.clear();
-    blocks_.clear();
-    free_ = nullptr;
-    freeLeft_ = 0;
-    count_ = 0;
-    memoryUsed_ = 0;
+    std::vector<Block>().swap(blocks_);
+    std::vector<std::uint64_t>().swap(starts_);
+    std::vector<std::uint64_t>().swap(ends_);
+    capacity_ = 0;
 }
 
 std::string RowsTable::Header(int column) {

@@ -17,51 +17,54 @@ namespace tarnwell {
 // the program killed than make an allocation fail.
 std::size_t ResultsMemoryBudget();
 
-// The rows of the results list in a compact store: the bytes of all rows packed into large
-// blocks, and one 16-byte record per row. Appending never moves stored bytes, so a view
-// returned by Row() stays valid until Clear(), even when other rows are removed.
+// The rows of the results list in a compact store: the bytes of all rows one after the
+// other in large blocks, and one 8-byte end offset per row, nothing else per row. Appending
+// never moves stored bytes; removing a row closes its gap inside its block.
 class ResultRows {
   public:
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
     ResultRows() = default;
     ResultRows(const ResultRows&) = delete;
     ResultRows& operator=(const ResultRows&) = delete;
 
+    // Throws std::bad_alloc, storing nothing, when the append would pass the budget.
     void Append(std::string_view row);
-    std::size_t Size() const { return count_; }
+    std::size_t Size() const { return ends_.size(); }
     // Precondition: index < Size().
-    std::string_view Row(std::size_t index) const {
-        const Record& r = records_[index / kRecordsPerBlock][index % kRecordsPerBlock];
-        return {r.data, r.size};
-    }
-    // Removes one row; the rows after it move up by one. Its bytes are kept until Clear().
+    std::string_view Row(std::size_t index) const;
+    // Removes one row; the rows after it move up by one. Throws Failure when out of range.
     void Remove(std::size_t index);
     void Clear();
-    // Bytes of memory held for the rows and their records.
-    std::size_t MemoryUsed() const { return memoryUsed_; }
+
+    // Bytes of the stored rows, and bytes the blocks hold for them (at most one block
+    // more, plus the unused ends of full blocks, each shorter than the row that did not fit).
+    std::size_t Bytes() const { return ends_.empty() ? 0 : ends_.back(); }
+    std::size_t Capacity() const { return capacity_; }
+    // Bytes of memory held: the blocks, the offsets and the block list.
+    std::size_t MemoryUsed() const;
     // An append that would take MemoryUsed() past the budget throws std::bad_alloc and
     // stores nothing, so a run reports running out of memory once and keeps its rows.
     std::size_t MemoryBudget() const { return budget_; }
     void SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
 
   private:
-    struct Record {
-        const char* data;
-        std::size_t size;
+    // One piece of the arena. Rows never straddle blocks; a row longer than kBlockSize gets
+    // a block of its own size.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
     };
-    static constexpr std::size_t kRecordsPerBlock = std::size_t(1) << 16;
-    static constexpr std::size_t kBytesPerBlock = std::size_t(1) << 20;
 
-    const char* Store(std::string_view row);
-    Record& At(std::size_t index) {
-        return records_[index / kRecordsPerBlock][index % kRecordsPerBlock];
-    }
+    std::size_t BlockOf(std::uint64_t offset) const;
 
-    std::vector<std::unique_ptr<Record[]>> records_;  // full blocks, then the one being filled
-    std::vector<std::unique_ptr<char[]>> blocks_;     // row bytes; rows never straddle blocks
-    char* free_ = nullptr;                            // next free byte of the current block
-    std::size_t freeLeft_ = 0;                        // bytes left after free_
-    std::size_t count_ = 0;
-    std::size_t memoryUsed_ = 0;
+    // The rows' bytes in one offset space: block k holds the offsets
+    // [starts_[k], starts_[k] + blocks_[k].used). starts_ ascends; starts_[0] == 0.
+    std::vector<Block> blocks_;
+    std::vector<std::uint64_t> starts_;
+    std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
+    std::size_t capacity_ = 0;         // sum of blocks_[k].capacity
     std::size_t budget_ = ResultsMemoryBudget();
 };
 

@@ -27,16 +27,15 @@ void ResultsModel::SetHeaderText(const QString& text) {
 }
 
 std::size_t ResultsModel::ArenaBytes() const {
-    return ends_.empty() ? 0 : ends_.back();
+    return rows_.Bytes();
 }
 
 std::size_t ResultsModel::ArenaCapacity() const {
-    return arenaCapacity_;
+    return rows_.Capacity();
 }
 
 std::size_t ResultsModel::MemoryUse() const {
-    return ArenaCapacity() + blocks_.capacity() * sizeof(Block) +
-           (starts_.capacity() + ends_.capacity()) * sizeof(std::uint64_t);
+    return rows_.MemoryUsed();
 }
 
 std::size_t ResultsModel::DefaultMemoryBudget() {
@@ -44,42 +43,7 @@ std::size_t ResultsModel::DefaultMemoryBudget() {
 }
 
 void ResultsModel::AppendRow(std::string_view row) {
-    const std::uint64_t end = ArenaBytes();
-    const bool newBlock =
-        blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();
-    // What this append may add: a block, and the doubling of the offset vectors, counted
-    // with the old arrays still held while they are copied.
-    const auto larger = [](std::size_t capacity) {
-        return std::max<std::size_t>(16, 2 * capacity);
-    };
-    std::size_t growth = 0;
-    if (newBlock) {
-        growth += std::max(kBlockSize, row.size());
-        if (starts_.size() == starts_.capacity()) growth += larger(starts_.capacity()) * 8;
-        if (blocks_.size() == blocks_.capacity()) {
-            growth += larger(blocks_.capacity()) * sizeof(Block);
-        }
-    }
-    if (ends_.size() == ends_.capacity()) growth += larger(ends_.capacity()) * 8;
-    const std::size_t use = MemoryUse();
-    if (use > budget_ || growth > budget_ - use) throw std::bad_alloc();
-
-    // Every allocation first, so that a failing one leaves the store as it was.
-    if (ends_.size() == ends_.capacity()) ends_.reserve(larger(ends_.capacity()));
-    if (newBlock) {
-        if (starts_.size() == starts_.capacity()) starts_.reserve(larger(starts_.capacity()));
-        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
-        Block block;
-        block.capacity = std::max(kBlockSize, row.size());
-        block.bytes = std::make_unique<char[]>(block.capacity);
-        arenaCapacity_ += block.capacity;
-        blocks_.push_back(std::move(block));
-        starts_.push_back(end);
-    }
-    Block& block = blocks_.back();
-    if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
-    block.used += row.size();
-    ends_.push_back(end + row.size());
+    rows_.Append(row);
     if (!announcementQueued_) {
         announcementQueued_ = true;
         QMetaObject::invokeMethod(this, &ResultsModel::AnnouncePending, Qt::QueuedConnection);
@@ -88,7 +52,7 @@ void ResultsModel::AppendRow(std::string_view row) {
 
 void ResultsModel::AnnouncePending() {
     announcementQueued_ = false;
-    const std::size_t total = std::min(ends_.size(), kMaxViewRows);
+    const std::size_t total = std::min(rows_.Size(), kMaxViewRows);
     if (announced_ >= total) return;
     beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(total - 1));
     announced_ = total;
@@ -100,23 +64,9 @@ std::string ResultsModel::Header(int column) {
     return header_.toStdString();
 }
 
-std::size_t ResultsModel::BlockOf(std::uint64_t offset) const {
-    // The last block that starts at or before the offset.
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    return static_cast<std::size_t>(after - starts_.begin()) - 1;
-}
-
-std::string_view ResultsModel::Row(std::size_t row) const {
-    const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
-    const std::uint64_t length = ends_[row] - begin;
-    if (length == 0) return {};
-    const std::size_t k = BlockOf(begin);
-    return std::string_view(blocks_[k].bytes.get() + (begin - starts_[k]), length);
-}
-
 std::string_view ResultsModel::Cell(std::size_t row, int column) {
-    if (row >= ends_.size() || column != 0) throw Failure("Index out of bounds");
-    return Row(row);
+    if (row >= rows_.Size() || column != 0) throw Failure(kIndexOutOfBounds);
+    return rows_.Row(row);
 }
 
 std::optional<std::size_t> ResultsModel::SelectedRow() {
@@ -131,22 +81,10 @@ std::optional<std::size_t> ResultsModel::SelectedRow() {
 }
 
 void ResultsModel::RemoveRow(std::size_t row) {
-    if (row >= ends_.size()) throw Failure("Index out of bounds");
-    const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
-    const std::uint64_t length = ends_[row] - begin;
+    if (row >= rows_.Size()) throw Failure(kIndexOutOfBounds);
     const bool visible = row < announced_;
     if (visible) beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
-    if (length > 0) {
-        // Close the gap inside the row's block; later blocks only move in offset space.
-        const std::size_t k = BlockOf(begin);
-        Block& block = blocks_[k];
-        char* at = block.bytes.get() + (begin - starts_[k]);
-        std::memmove(at, at + length, block.used - (begin - starts_[k]) - length);
-        block.used -= length;
-        for (std::size_t j = k + 1; j < starts_.size(); ++j) starts_[j] -= length;
-    }
-    ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(row));
-    for (std::size_t i = row; i < ends_.size(); ++i) ends_[i] -= length;
+    rows_.Remove(row);
     if (visible) {
         --announced_;
         endRemoveRows();
@@ -155,10 +93,7 @@ void ResultsModel::RemoveRow(std::size_t row) {
 
 void ResultsModel::Clear() {
     beginResetModel();
-    std::vector<Block>().swap(blocks_);
-    arenaCapacity_ = 0;
-    std::vector<std::uint64_t>().swap(starts_);
-    std::vector<std::uint64_t>().swap(ends_);
+    rows_.Clear();
     announced_ = 0;
     endResetModel();
 }
@@ -172,7 +107,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role != Qt::DisplayRole) return {};
-    return QString::fromStdU16String(DecodeRow(Row(static_cast<std::size_t>(index.row()))));
+    return QString::fromStdU16String(DecodeRow(rows_.Row(static_cast<std::size_t>(index.row()))));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Scan.h"
+#include "output/ResultRows.h"
 #include "output/Table.h"
 
 namespace tarnwell {
@@ -34,7 +35,7 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     // Table and ResultsListView: every stored row, announced or not.
     int ColumnCount() override { return 1; }
     std::string Header(int column) override;
-    std::size_t RowCount() override { return ends_.size(); }
+    std::size_t RowCount() override { return rows_.Size(); }
     std::string_view Cell(std::size_t row, int column) override;
     bool IsChecked(std::size_t) override { return true; }
     std::optional<std::size_t> SelectedRow() override;
@@ -57,34 +58,17 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     // "Out of memory" report before the system itself runs out (with overcommit it would
     // kill the program instead of failing an allocation).
     std::size_t MemoryUse() const;
-    std::size_t MemoryBudget() const { return budget_; }
-    void SetMemoryBudget(std::size_t bytes) { budget_ = bytes; }
+    std::size_t MemoryBudget() const { return rows_.MemoryBudget(); }
+    void SetMemoryBudget(std::size_t bytes) { rows_.SetMemoryBudget(bytes); }
     // ResultsMemoryBudget(): physical memory less a margin.
     static std::size_t DefaultMemoryBudget();
 
-    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+    static constexpr std::size_t kBlockSize = ResultRows::kBlockSize;
 
   private:
-    // One piece of the arena. Rows never straddle blocks; a row longer than kBlockSize
-    // gets a block of its own size.
-    struct Block {
-        std::unique_ptr<char[]> bytes;
-        std::size_t capacity = 0;
-        std::size_t used = 0;
-    };
-
-    std::string_view Row(std::size_t row) const;
-    std::size_t BlockOf(std::uint64_t offset) const;
-
-    // The rows' bytes, one after the other in one offset space: block k holds the offsets
-    // [starts_[k], starts_[k] + blocks_[k].used). starts_ ascends; starts_[0] == 0.
-    std::vector<Block> blocks_;
-    std::vector<std::uint64_t> starts_;
-    std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
-    std::size_t arenaCapacity_ = 0;    // sum of blocks_[k].capacity, kept as blocks come and go
-    std::size_t announced_ = 0;        // rows the view knows of; <= ends_.size()
+    ResultRows rows_;            // every stored row, announced or not
+    std::size_t announced_ = 0;  // rows the view knows of; <= rows_.Size()
     bool announcementQueued_ = false;
-    std::size_t budget_ = DefaultMemoryBudget();
     QString header_;
     QPointer<QItemSelectionModel> selection_;
 };
