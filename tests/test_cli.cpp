@@ -9,36 +9,30 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/RunProgram.h"
+
 namespace {
 
 const std::string kExtract = TARNWELL_EXTRACT;
 const std::string kFixtures = TARNWELL_CORPUS;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
+using tarnwell::testing::ProgramResult;
+using tarnwell::testing::ReadWholeFile;
+
+// A folder of this test process for the captured streams, removed when it ends.
+struct ScratchFolder {
+    ScratchFolder()
+        : path(std::filesystem::temp_directory_path() /
+               ("tarnwell-cli-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the real program through the shell, capturing both streams.
-Result RunExtract(const std::string& arguments) {
-    const auto tmp =
-        std::filesystem::temp_directory_path() / ("tarnwell-cli-" + std::to_string(::getpid()));
-    const std::string out = tmp.string() + ".out";
-    const std::string err = tmp.string() + ".err";
-    const std::string command = kExtract + " " + arguments + " >" + out + " 2>" + err;
-    const int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return result;
+ProgramResult RunExtract(const std::string& arguments) {
+    static const ScratchFolder scratch;
+    return tarnwell::testing::RunProgram(kExtract + " " + arguments, scratch.path.string());
 }
 
 TEST(ExtractCliTest, ModesOnFixtureFiles) {
@@ -65,7 +59,7 @@ TEST(ExtractCliTest, ModesOnFixtureFiles) {
          "Barre, VT 05641\nCall today: 555-0143\n"},
     };
     for (const Case& c : cases) {
-        const Result r = RunExtract(c.arguments);
+        const ProgramResult r = RunExtract(c.arguments);
         EXPECT_EQ(r.status, 0) << c.arguments << "\n" << r.err;
         EXPECT_EQ(r.out, c.expected) << c.arguments;
         EXPECT_EQ(r.err, "") << c.arguments;
@@ -73,7 +67,7 @@ TEST(ExtractCliTest, ModesOnFixtureFiles) {
 }
 
 TEST(ExtractCliTest, MissingFileIsReportedOthersStillProcessed) {
-    const Result r = RunExtract("/nonexistent/a.txt " + kFixtures + "/letter.txt");
+    const ProgramResult r = RunExtract("/nonexistent/a.txt " + kFixtures + "/letter.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Dayton, OH 45402-1817\nPage 1\n");
     EXPECT_EQ(r.err,
@@ -84,7 +78,7 @@ TEST(ExtractCliTest, MissingFileIsReportedOthersStillProcessed) {
 TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     for (const std::string arguments :
          {"", "--mode 11 x", "--mode x x", "--format html x", "--bogus x"}) {
-        const Result r = RunExtract(arguments);
+        const ProgramResult r = RunExtract(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_FALSE(r.err.empty()) << arguments;
     }
@@ -99,9 +93,9 @@ TEST(ExtractCliTest, OutputFileIsWrittenAndLeftIntactOnFailure) {
     const std::string target = (folder / "rows.txt").string();
     std::ofstream(target) << "earlier results\n";
 
-    Result r = RunExtract("--output " + target + " " + kFixtures + "/letter.txt");
+    ProgramResult r = RunExtract("--output " + target + " " + kFixtures + "/letter.txt");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(target), "Dayton, OH 45402-1817\nPage 1\n");
+    EXPECT_EQ(ReadWholeFile(target), "Dayton, OH 45402-1817\nPage 1\n");
 
     r = RunExtract("--output " + (folder / "missing" / "rows.txt").string() + " " + kFixtures +
                    "/letter.txt");

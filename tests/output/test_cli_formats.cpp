@@ -12,6 +12,7 @@
 #include "output/ClipboardCopy.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
+#include "tests/support/RunProgram.h"
 
 namespace tarnwell {
 namespace {
@@ -21,19 +22,10 @@ using testing::FakeResults;
 using testing::ReadFile;
 using testing::TempFolder;
 
-struct ExtractResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::ProgramResult;
 
-ExtractResult Extract(const TempFolder& folder, const std::string& arguments) {
-    const std::string out = folder.Path("stdout");
-    const std::string err = folder.Path("stderr");
-    const std::string command =
-        std::string(TARNWELL_EXTRACT) + " " + arguments + " >" + out + " 2>" + err;
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+ProgramResult Extract(const TempFolder& folder, const std::string& arguments) {
+    return testing::RunProgram(std::string(TARNWELL_EXTRACT) + " " + arguments, folder.Path(""));
 }
 
 std::vector<std::string> SplitRows(const std::string& text) {
@@ -62,7 +54,7 @@ const std::string kInput =
 TEST(ExtractFormatTest, FormatsAreTheWindowsTextsOfTheSameRows) {
     TempFolder folder;
     const std::string input = folder.Write("input.txt", kInput);
-    const ExtractResult rows = Extract(folder, "--mode 3 " + input);
+    const ProgramResult rows = Extract(folder, "--mode 3 " + input);
     ASSERT_EQ(rows.status, 0) << rows.err;
     FakeResults results(SplitRows(rows.out));
     ASSERT_GE(results.RowCount(), 8u);
@@ -89,13 +81,13 @@ TEST(ExtractFormatTest, FormatsAreTheWindowsTextsOfTheSameRows) {
                  {"clipboard", ReadFile(clipboardPath)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const ExtractResult toStdout =
+        const ProgramResult toStdout =
             Extract(folder, "--mode 3 --format " + std::string(c.format) + " " + input);
         EXPECT_EQ(toStdout.status, 0) << toStdout.err;
         EXPECT_EQ(toStdout.out, c.expected);
         EXPECT_EQ(toStdout.err, "");
         const std::string file = folder.Path(std::string("cli.") + c.format);
-        const ExtractResult toFile = Extract(folder, "--mode 3 --format " + std::string(c.format) +
+        const ProgramResult toFile = Extract(folder, "--mode 3 --format " + std::string(c.format) +
                                                          " --output " + file + " " + input);
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         EXPECT_EQ(ReadFile(file), c.expected);
@@ -118,13 +110,13 @@ TEST(ExtractFormatTest, FullDiskIsOneErrorAndAFailureStatus) {
     const std::string input = folder.Write("input.txt", kInput);
     for (const char* format : {"text", "csv"}) {
         SCOPED_TRACE(format);
-        const ExtractResult r =
+        const ProgramResult r =
             Extract(folder, std::string("--format ") + format + " --output /dev/full " + input);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
     }
-    const ExtractResult clip = Extract(folder, "--format clipboard --output /dev/full " + input);
+    const ProgramResult clip = Extract(folder, "--format clipboard --output /dev/full " + input);
     EXPECT_EQ(clip.status, 1);
     EXPECT_EQ(std::count(clip.err.begin(), clip.err.end(), '\n'), 1) << clip.err;
 }
@@ -132,7 +124,7 @@ TEST(ExtractFormatTest, FullDiskIsOneErrorAndAFailureStatus) {
 TEST(ExtractFormatTest, UnknownFormatIsAUsageError) {
     TempFolder folder;
     const std::string input = folder.Write("input.txt", kInput);
-    const ExtractResult r = Extract(folder, "--format xml " + input);
+    const ProgramResult r = Extract(folder, "--format xml " + input);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
 }
