@@ -35,15 +35,19 @@ void ScanWindows(const FileLines& lines, ScanContext& c) {
         trap(192, [&] { below = IsBelowGroup(c.mode.SelectedOption()); });
         if (below) {
             const std::int32_t e = Zip::FindELines(j, last, c.mode, reporter);  // [194]
+            const auto anchor = static_cast<std::uint64_t>(j) + 1;
             for (std::int64_t i = j; i <= e; ++i) {
                 if (YieldsBefore(i)) trap(198, [&] { c.yielder.Yield(); });
-                trap(200, [&] { c.sink.AppendRow(lines[i]); });
+                const RowOrigin origin{static_cast<std::uint64_t>(i) + 1, anchor, i == j};
+                trap(200, [&] { c.sink.AppendScannedRow(lines[i], origin); });
             }
         } else {
             const std::int32_t s = Zip::FindELines(floor, j, c.mode, reporter);  // [204]
+            const auto anchor = static_cast<std::uint64_t>(j) + 1;
             for (std::int64_t i = s; i <= j; ++i) {
                 if (YieldsBefore(i)) trap(208, [&] { c.yielder.Yield(); });
-                trap(210, [&] { c.sink.AppendRow(lines[i]); });
+                const RowOrigin origin{static_cast<std::uint64_t>(i) + 1, anchor, i == s};
+                trap(210, [&] { c.sink.AppendScannedRow(lines[i], origin); });
             }
         }
         floor = j + 1;  // [214]
@@ -51,19 +55,28 @@ void ScanWindows(const FileLines& lines, ScanContext& c) {
 }
 
 // Sends a finished paragraph (each line followed by CR LF) when its text ends in a ZIP
-// code. `base` is the first statement number of this copy of the steps (142 or 164).
-void CloseParagraph(std::string& buffer, int base, ScanContext& c) {
+// code. `base` is the first statement number of this copy of the steps (142 or 164);
+// `lastLine` is the 1-based number of the paragraph's last line.
+void CloseParagraph(std::string& buffer, std::uint64_t lastLine, int base, ScanContext& c) {
     Trap& trap = c.trap;
     const std::string_view text(buffer.data(), buffer.size() - 2);  // [base] cut CR LF
     if (Zip::hasZipCode(text)) {                                    // [base + 2]
         std::int64_t part = 0;
         std::size_t from = 0;
+        std::uint64_t pieces = 1;
+        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+             at = text.find("\r\n", at + 2)) {
+            ++pieces;
+        }
+        const std::uint64_t firstLine = lastLine + 1 - pieces;
         for (;;) {  // [base + 4] split at CR LF, [base + 6] part loop
             const std::size_t to = text.find("\r\n", from);
             const std::string_view piece = text.substr(
                 from, to == std::string_view::npos ? std::string_view::npos : to - from);
             if (YieldsBefore(part)) trap(base + 8, [&] { c.yielder.Yield(); });
-            trap(base + 10, [&] { c.sink.AppendRow(piece); });
+            const RowOrigin origin{firstLine + static_cast<std::uint64_t>(part), lastLine,
+                                   part == 0};
+            trap(base + 10, [&] { c.sink.AppendScannedRow(piece, origin); });
             if (to == std::string_view::npos) break;
             from = to + 2;
             ++part;
@@ -90,10 +103,10 @@ void ScanParagraphs(const FileLines& lines, ScanContext& c) {
                 buffer.append("\r\n");
             });
         } else if (!buffer.empty()) {  // [140]
-            CloseParagraph(buffer, 142, c);
+            CloseParagraph(buffer, j, 142, c);
         }
     }
-    if (!buffer.empty()) CloseParagraph(buffer, 164, c);  // [162] the last paragraph
+    if (!buffer.empty()) CloseParagraph(buffer, lines.size(), 164, c);  // [162] the last one
 }
 
 }  // namespace

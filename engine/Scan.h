@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/ModeSource.h"
@@ -8,12 +9,26 @@
 
 namespace tarnwell {
 
+// Where a scanned row came from. Lines are numbered from 1 as the reader splits them.
+// A group is the rows taken for one ZIP line (or one paragraph in the paragraph mode);
+// its anchor is that ZIP line (the paragraph's last line).
+struct RowOrigin {
+    std::uint64_t line = 0;        // the row's line in its file
+    std::uint64_t anchorLine = 0;  // the group's anchor line
+    bool groupStart = false;       // the first row of its group
+};
+
 // Receives the rows of a scan, one by one, in order. A row's view is valid only during
 // the call: the sink copies what it keeps.
 class RowSink {
   public:
     virtual ~RowSink() = default;
     virtual void AppendRow(std::string_view row) = 0;
+    // The scan delivers through this; sinks that want the provenance override it.
+    virtual void AppendScannedRow(std::string_view row, const RowOrigin& origin) {
+        (void)origin;
+        AppendRow(row);
+    }
 };
 
 // Lets the window process its pending events, then returns.

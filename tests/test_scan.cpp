@@ -15,6 +15,10 @@ class Recorder : public RowSink, public Yielder, public ErrorReporter {
         rows.emplace_back(row);
         events.push_back("row");
     }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        origins.push_back(origin);
+        AppendRow(row);
+    }
     void Yield() override {
         ++yields;
         events.push_back("yield");
@@ -25,6 +29,7 @@ class Recorder : public RowSink, public Yielder, public ErrorReporter {
     std::vector<std::string> rows;
     std::vector<std::string> events;
     std::vector<ErrorReportEntry> reports;
+    std::vector<RowOrigin> origins;
     int yields = 0;
     std::function<void()> onYield;
 };
@@ -99,6 +104,39 @@ TEST(ScanTest, WindowModes) {
     for (const WindowCase& c : cases) {
         const auto lines = Numbered(c.count, c.zipLines);
         EXPECT_EQ(Scan(lines, c.option, c.text1, c.text2), Pick(lines, c.expected)) << c.name;
+    }
+}
+
+// Each row carries its 1-based line, its group's anchor line and whether it opens a group.
+TEST(ScanTest, RowsCarryTheirLineAndGroup) {
+    struct OriginCase {
+        const char* name;
+        int option;
+        std::vector<std::string> lines;
+        std::vector<std::vector<std::uint64_t>> expected;  // line, anchor, group start
+    };
+    const std::vector<OriginCase> cases = {
+        {"above, floor at the previous ZIP line",
+         3,
+         Numbered(6, {2, 3}),
+         {{1, 3, 1}, {2, 3, 0}, {3, 3, 0}, {4, 4, 1}}},
+        {"below, overlapping windows",
+         8,
+         Numbered(5, {1, 2}),
+         {{2, 2, 1}, {3, 2, 0}, {4, 2, 0}, {3, 3, 1}, {4, 3, 0}, {5, 3, 0}}},
+        {"paragraphs",
+         6,
+         {"x", "", "Jane", "Town 1", "", "", "Acme", "Town 2"},
+         {{3, 4, 1}, {4, 4, 0}, {7, 8, 1}, {8, 8, 0}}},
+    };
+    for (const OriginCase& c : cases) {
+        Recorder recorder;
+        FixedModeSource mode(c.option, "5", "5");
+        Scan(c.lines, mode, recorder);
+        std::vector<std::vector<std::uint64_t>> got;
+        for (const RowOrigin& o : recorder.origins)
+            got.push_back({o.line, o.anchorLine, o.groupStart});
+        EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 
