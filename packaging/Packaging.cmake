@@ -63,14 +63,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quenbry.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The long description; CPack puts the summary line above it.
+# The long description, short and in lines of at most 72 characters; CPack puts the
+# summary line above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tarnwell collects the address lines of letters, customer lists, invoices and
-exports: every line whose last word is a ZIP code, with a chosen number of lines
-above or below it, or whole paragraphs that end in a ZIP code. The rows can be
-copied to the clipboard or saved as an aligned text file or a comma-delimited
-file.
+    "Tarnwell takes every line whose last word is a ZIP code, with a chosen
+number of lines above or below it, out of letters, lists and exports,
+and saves the rows as an aligned text file or a comma-delimited file.
 .
-The package holds the desktop window (tarnwell) with its example files, and the
-command-line program tarnwell-extract for scripts and large batches.")
+The package holds the desktop window (tarnwell) and the command-line
+program tarnwell-extract.")
+# Not an upload to Debian: there is no bug for the first changelog entry to close.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarnwell)
 include(CPack)

@@ -19,7 +19,7 @@ struct Outcome {
     std::string output;  // standard output and standard error together
 };
 
-Outcome Run(const std::vector<std::string>& argv) {
+Outcome RunCommand(const std::vector<std::string>& argv) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return {};
     const pid_t pid = ::fork();
@@ -56,19 +56,19 @@ TEST(Package, LintianFindsNoErrorAndNoWarning) {
     std::string pattern = (fs::temp_directory_path() / "tarnwell-package-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;
-    const Outcome pack = Run({TARNWELL_CPACK, "-G", "DEB", "-B", folder.string(), "--config",
-                              std::string(TARNWELL_BUILD_DIR) + "/CPackConfig.cmake"});
+    const Outcome pack = RunCommand({TARNWELL_CPACK, "-G", "DEB", "-B", folder.string(), "--config",
+                                     std::string(TARNWELL_BUILD_DIR) + "/CPackConfig.cmake"});
     fs::path package;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".deb") package = entry.path();
     }
     EXPECT_EQ(pack.status, 0) << pack.output;
     if (!package.empty()) {
-        const Outcome check = Run(
-            {lintian, "--fail-on", "error,warning", "--no-tag-display-limit", package.string()});
+        const Outcome check = RunCommand(
+            {lintian, "--fail-on", "error,warning", "--tag-display-limit", "0", package.string()});
         EXPECT_EQ(check.status, 0) << check.output;
-        EXPECT_EQ(check.output.find("\nW: "), std::string::npos) << check.output;
-        EXPECT_EQ(check.output.find("\nE: "), std::string::npos) << check.output;
+        EXPECT_EQ(("\n" + check.output).find("\nW: "), std::string::npos) << check.output;
+        EXPECT_EQ(("\n" + check.output).find("\nE: "), std::string::npos) << check.output;
     } else {
         ADD_FAILURE() << "no package was made";
     }
