@@ -14,11 +14,16 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Main.h"
+#include "engine/Zip.h"
 #include "inputs/AddFolder.h"
 #include "inputs/InputFileList.h"
 #include "inputs/Samples.h"
@@ -37,6 +42,13 @@ namespace {
 constexpr int kTwipsPerInch = 1440;
 constexpr int kClientWidth = 8040;
 constexpr int kClientHeight = 12165;  // the controls need 12045; the rest is the bottom margin
+// The least height the controls are laid out at: the two lists shrink to about two rows
+// each. A smaller window scrolls.
+constexpr int kMinimumClientHeight = 9000;
+// Room for the window manager's title bar and borders, where the window cannot ask for
+// its real frame yet (before it first shows).
+constexpr int kFrameAllowanceX = 16;
+constexpr int kFrameAllowanceY = 48;
 constexpr int kColumnWidth = 7000;
 
 constexpr const char* kSkinFile = "x/o.cjs";
@@ -122,6 +134,64 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
     return paths;
 }
 
+// While a count box's leave is being checked, the mouse press that moved the focus out of
+// it (and its release) is dropped, so the click never happens: the check's message stands
+// between the press and whatever the press would have done, every time.
+class ClickSwallower : public QObject {
+  public:
+    explicit ClickSwallower(QWidget* window) : QObject(window), window_(window) {}
+    ~ClickSwallower() override { Disarm(); }
+
+    void Arm() {
+        if (armed_) return;
+        armed_ = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void Disarm() {
+        if (!armed_) return;
+        armed_ = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                return widget && widget->window() == window_;
+            }
+            default:
+                return false;
+        }
+    }
+
+  private:
+    QWidget* window_;
+    bool armed_ = false;
+};
+
+// The row the removal commands take: the current row when it is selected, else the first
+// selected row; -1 for none.
+int SelectedRowOf(const QTableView* list) {
+    const QItemSelectionModel* selection = list->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current)) return current.row();
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+// After a row was removed with the keyboard, the row that moved up into its place (or the
+// new last row) becomes the current and selected one, so a second Delete removes it in turn.
+void SelectRowAfterRemoval(QTableView* list, int removedRow) {
+    const int count = list->model()->rowCount();
+    if (removedRow < 0 || count == 0) return;
+    const QModelIndex next = list->model()->index(std::min(removedRow, count - 1), 0);
+    list->selectionModel()->setCurrentIndex(
+        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 }  // namespace
 
 int KeyCodeOf(int qtKey) {
@@ -183,6 +253,7 @@ Form1::Form1(Form1Environment environment)
                 *this,
                 yielder_} {
     setObjectName(QStringLiteral("Form1"));
+    clickSwallower_ = new ClickSwallower(this);
     BuildControls();
 
     settings_ = std::make_unique<tarnwell::Settings>(environment_.settings);
@@ -225,11 +296,42 @@ QRect Form1::Twips(int left, int top, int width, int height) const {
     return QRect(x, y, TwipsToPixelsX(left + width) - x, TwipsToPixelsY(top + height) - y);
 }
 
-QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry) {
-    auto* button = new QPushButton(QString::fromUtf8(text), this);
+QSize Form1::DesignedSize() const {
+    return QSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+}
+
+QSize Form1::MinimumLayoutSize() const {
+    return QSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kMinimumClientHeight));
+}
+
+void Form1::Place(QWidget* control, QRect designed, Span span, Band band) {
+    placements_.push_back(Placement{control, designed, span, band});
+    control->setGeometry(PlaceControl(designed, span, band, canvas_->size() - DesignedSize()));
+}
+
+void Form1::Arrange() {
+    const QSize extra = canvas_->size() - DesignedSize();
+    for (const Placement& placement : placements_) {
+        placement.control->setGeometry(
+            PlaceControl(placement.designed, placement.span, placement.band, extra));
+    }
+}
+
+void Form1::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QSize available = screen->availableGeometry().size();
+    QSize frame(kFrameAllowanceX, kFrameAllowanceY);
+    if (isVisible()) frame = frame.expandedTo(frameGeometry().size() - size());
+    setMinimumSize(AllowedMinimum(MinimumLayoutSize(), available, frame));
+    resize(OpeningSize(DesignedSize(), available, frame));
+}
+
+QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry, Span span, Band band) {
+    auto* button = new QPushButton(QString::fromUtf8(text), canvas_);
     button->setObjectName(QStringLiteral("PushButton%1").arg(number));
     button->setFont(ArialBold(11.25));
-    button->setGeometry(geometry);
+    Place(button, geometry, span, band);
     button->setMouseTracking(true);
     button->setAutoDefault(false);
     buttons_[static_cast<std::size_t>(number)] = button;
@@ -243,14 +345,33 @@ void Form1::BuildControls() {
     setPalette(white);
     setAutoFillBackground(true);
     setMouseTracking(true);
-    setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+
+    // The controls stand on a canvas inside a frameless scroll area: as large as the window
+    // when the window is at least the layout's minimum, larger (and scrolled) otherwise.
+    auto* frameLayout = new QVBoxLayout(this);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("Form1Scroll"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidgetResizable(true);
+    frameLayout->addWidget(scrollArea_);
+    canvas_ = new QWidget();
+    canvas_->setObjectName(QStringLiteral("Form1Canvas"));
+    canvas_->setAutoFillBackground(true);
+    canvas_->setMouseTracking(true);
+    canvas_->setMinimumSize(MinimumLayoutSize());
+    canvas_->resize(DesignedSize());
+    scrollArea_->setWidget(canvas_);
+    setMinimumSize(MinimumLayoutSize());
+    resize(DesignedSize());
 
     // A one-column table with a visible header and no row header: every row has the same
     // height, and the view keeps nothing per row beyond a few bytes, so millions of rows fit.
-    auto makeList = [this](const char* name, const char* toolTip, QRect geometry) {
-        auto* list = new QTableView(this);
+    auto makeList = [this](const char* name, const char* toolTip, QRect geometry, Band band) {
+        auto* list = new QTableView(canvas_);
         list->setObjectName(QString::fromUtf8(name));
-        list->setGeometry(geometry);
+        Place(list, geometry, Span::Full, band);
         list->setToolTip(QString::fromUtf8(toolTip));
         list->verticalHeader()->hide();
         list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -262,7 +383,11 @@ void Form1::BuildControls() {
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Tab and Shift+Tab leave the list for the next control instead of walking its rows.
+        list->setTabKeyNavigation(false);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // By pixels: scrolling by whole columns could never reach past the one column's start.
+        list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->horizontalHeader()->setStretchLastSection(false);
         list->horizontalHeader()->setSectionsMovable(false);
         list->horizontalHeader()->setHighlightSections(false);
@@ -272,22 +397,26 @@ void Form1::BuildControls() {
         return list;
     };
 
-    MakeButton(8, "Help", Twips(120, 120, 7800, 405));
-    listView1_ = makeList("ListView1", kToolTip1, Twips(120, 630, 7800, 1815));
+    MakeButton(8, "Help", Twips(120, 120, 7800, 405), Span::Full, Band::Top);
+    listView1_ = makeList("ListView1", kToolTip1, Twips(120, 630, 7800, 1815), Band::InputList);
     inputs_ = new InputFilesModel(this);
     listView1_->setModel(inputs_);
     inputs_->SetSelectionModel(listView1_->selectionModel());
     listView1_->setAcceptDrops(true);
     listView1_->setDragDropMode(QAbstractItemView::DropOnly);
 
-    MakeButton(1, "Add File(s)", Twips(120, 2550, 3840, 405));
-    MakeButton(5, "Add All File(s) In Folder", Twips(4080, 2550, 3840, 405));
-    MakeButton(3, "Clear List", Twips(120, 3060, 3840, 405));
-    MakeButton(10, "Load Sample/Example Files", Twips(4080, 3060, 3840, 405));
+    constexpr Band between = Band::BetweenLists;
+    MakeButton(1, "Add File(s)", Twips(120, 2550, 3840, 405), Span::LeftHalf, between);
+    MakeButton(5, "Add All File(s) In Folder", Twips(4080, 2550, 3840, 405), Span::RightHalf,
+               between);
+    MakeButton(3, "Clear List", Twips(120, 3060, 3840, 405), Span::LeftHalf, between);
+    MakeButton(10, "Load Sample/Example Files", Twips(4080, 3060, 3840, 405), Span::RightHalf,
+               between);
 
-    frame1_ = new QGroupBox(QStringLiteral("Extract Options"), this);
+    // The frame widens with the window; the controls inside keep their designed places.
+    frame1_ = new QGroupBox(QStringLiteral("Extract Options"), canvas_);
     frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setGeometry(Twips(120, 3540, 7800, 3495));
+    Place(frame1_, Twips(120, 3540, 7800, 3495), Span::Full, between);
     frame1_->setMouseTracking(true);
     modeButtonStyle_ = new ModeButtonStyle();
     modeButtonStyle_->setParent(this);
@@ -309,20 +438,24 @@ void Form1::BuildControls() {
     text1_ = makeBox("Text1", Twips(2760, 1320, 720, 315));
     text2_ = makeBox("Text2", Twips(2760, 2720, 720, 330));
 
-    MakeButton(2, "Start Extracting Addresses", Twips(120, 7170, 7800, 405));
-    listView2_ = makeList("ListView2", kToolTip2, Twips(120, 7680, 7800, 2835));
+    MakeButton(2, "Start Extracting Addresses", Twips(120, 7170, 7800, 405), Span::Full, between);
+    listView2_ = makeList("ListView2", kToolTip2, Twips(120, 7680, 7800, 2835), Band::ResultsList);
     results_ = new ResultsModel(this);
     listView2_->setModel(results_);
     results_->SetSelectionModel(listView2_->selectionModel());
 
-    MakeButton(6, "Save Results As Text File", Twips(120, 10605, 3840, 405));
-    MakeButton(4, "Save As Comma Delimited", Twips(4080, 10605, 3840, 405));
-    MakeButton(9, "Copy Results To Clipboard", Twips(120, 11115, 3840, 405));
-    MakeButton(7, "Clear Results", Twips(4080, 11115, 3840, 405));
+    constexpr Band bottom = Band::Bottom;
+    MakeButton(6, "Save Results As Text File", Twips(120, 10605, 3840, 405), Span::LeftHalf,
+               bottom);
+    MakeButton(4, "Save As Comma Delimited", Twips(4080, 10605, 3840, 405), Span::RightHalf,
+               bottom);
+    MakeButton(9, "Copy Results To Clipboard", Twips(120, 11115, 3840, 405), Span::LeftHalf,
+               bottom);
+    MakeButton(7, "Clear Results", Twips(4080, 11115, 3840, 405), Span::RightHalf, bottom);
 
-    progressBar1_ = new TextProgressBar(this);
+    progressBar1_ = new TextProgressBar(canvas_);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-    progressBar1_->setGeometry(Twips(120, 11640, 7800, 405));
+    Place(progressBar1_, Twips(120, 11640, 7800, 405), Span::Full, bottom);
     progressBar1_->setAlignment(Qt::AlignCenter);
     progressBar1_->SetText(QString::fromUtf8(kProgressIdleText));
 
@@ -388,7 +521,7 @@ void Form1::ConnectEvents() {
     connect(text2_, &QLineEdit::textEdited, this,
             [this] { Unguarded([this] { modes_->BoxChanged(2); }); });
 
-    installEventFilter(this);
+    canvas_->installEventFilter(this);
     frame1_->installEventFilter(this);
     for (int n = 1; n <= 10; ++n) buttons_[static_cast<std::size_t>(n)]->installEventFilter(this);
     for (QTableView* list : {listView1_, listView2_}) {
@@ -450,6 +583,11 @@ void Form1::Form_Load() {
     trap(130, [&] { results_->SetHeaderText(QStringLiteral("Results")); });
     trap(132, [&] { listView2_->setColumnWidth(0, TwipsToPixelsX(kColumnWidth)); });
     modes_->Restore(trap);
+}
+
+void Form1::AddFromOutside(const std::vector<std::string>& paths) {
+    yielder_.StartOperation();
+    Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
 }
 
 void Form1::ApplySkin(const std::string& skinPath) {
@@ -542,12 +680,23 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const bool hover = type == QEvent::Enter || type == QEvent::MouseMove;
 
     for (int n = 1; n <= 10; ++n) {
-        if (watched == buttons_[static_cast<std::size_t>(n)]) {
+        QPushButton* button = buttons_[static_cast<std::size_t>(n)];
+        if (watched == button) {
             if (hover) PointerOverButton();
+            // Enter and Return press the focused button, as Space does.
+            if (type == QEvent::KeyPress) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                    (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                    if (!key->isAutoRepeat()) button->click();
+                    return true;
+                }
+            }
             return false;
         }
     }
-    if (watched == this || watched == frame1_) {
+    if (watched == canvas_ && type == QEvent::Resize) Arrange();
+    if (watched == canvas_ || watched == frame1_) {
         // Only the background itself: moves over the option buttons reach here too.
         if (type == QEvent::MouseMove) {
             const auto* move = static_cast<QMouseEvent*>(event);
@@ -568,12 +717,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             // Leaving the window or opening a menu is no move to another control.
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
                 const int box = watched == text1_ ? 1 : 2;
+                // A click that leaves a box holding no number does not happen: the check
+                // answers it. The press is on its way right after this focus change.
+                auto* swallower = static_cast<ClickSwallower*>(clickSwallower_);
+                if (reason == Qt::MouseFocusReason &&
+                    !Zip::IsNumeric(ToUtf8(static_cast<QLineEdit*>(watched)->text()))) {
+                    swallower->Arm();
+                }
                 QMetaObject::invokeMethod(
                     this,
-                    [this, box] {
+                    [this, box, swallower] {
                         validatingBox_ = true;
                         Unguarded([this, box] { modes_->BoxLostFocus(box); });
                         validatingBox_ = false;
+                        swallower->Disarm();
                     },
                     Qt::QueuedConnection);
             }
@@ -583,14 +740,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
     if (watched == listView1_ && type == QEvent::KeyPress) {
         const int code = KeyCodeOf(static_cast<QKeyEvent*>(event)->key());
+        const int before = listView1_->model()->rowCount();
+        const int row = SelectedRowOf(listView1_);
         Unguarded([this, code] { inputFileList_->ListView1_KeyDown(code); });
+        if (listView1_->model()->rowCount() < before) SelectRowAfterRemoval(listView1_, row);
         return code == kDeleteKey;
     }
     if (watched == listView2_ && type == QEvent::KeyPress) {
         const int code = KeyCodeOf(static_cast<QKeyEvent*>(event)->key());
+        const int before = listView2_->model()->rowCount();
+        const int row = SelectedRowOf(listView2_);
         if (resultsCommands_) {
             Unguarded([this, code] { resultsCommands_->ListView2_KeyDown(code); });
         }
+        if (listView2_->model()->rowCount() < before) SelectRowAfterRemoval(listView2_, row);
         return code == kDeleteKey;
     }
     if (watched == listView1_->viewport()) {

@@ -15,11 +15,13 @@
 #include "platform/qt/QtYielder.h"
 #include "window/ErrorReport.h"
 #include "window/Options.h"
+#include "window/WindowLayout.h"
 
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStyle;
 class QTableView;
 
@@ -61,6 +63,10 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     // The start-up sequence; the window shows afterwards.
     void Form_Load();
 
+    // Files and folders handed over from outside (the command line, a file manager's "Open
+    // With"): added to the input list as a drop of the same paths adds them.
+    void AddFromOutside(const std::vector<std::string>& paths);
+
     // platform::Pointer: the window's pointer state, which doubles as its busy marker.
     platform::PointerState State() override { return pointerState_; }
     void SetState(platform::PointerState state) override;
@@ -82,6 +88,14 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     int TwipsToPixelsX(int twips) const;
     int TwipsToPixelsY(int twips) const;
 
+    // The size the layout is drawn for, and the smallest the controls are laid out at
+    // (the lists shorter); a smaller window scrolls.
+    QSize DesignedSize() const;
+    QSize MinimumLayoutSize() const;
+    // Sizes the window for the screen it opens on: the designed size where it fits, else
+    // the screen's free area less the window frame. Call before the first show.
+    void FitToScreen();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -98,7 +112,10 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     void ConnectEvents();
     void SetTabOrder();
     QRect Twips(int left, int top, int width, int height) const;
-    QPushButton* MakeButton(int number, const char* text, QRect geometry);
+    QPushButton* MakeButton(int number, const char* text, QRect geometry, Span span, Band band);
+    // Puts a control of the window at its designed place and keeps it there on resizes.
+    void Place(QWidget* control, QRect designed, Span span, Band band);
+    void Arrange();
     void ApplySkin(const std::string& skinPath);
     void ApplyPointer();
     void PointerOverButton();
@@ -115,6 +132,17 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     std::optional<QCursor> handCursor_;
     ResultsCommands* resultsCommands_ = nullptr;
     bool validatingBox_ = false;  // a box is being validated: its focus moves are ours
+
+    struct Placement {
+        QWidget* control;
+        QRect designed;
+        Span span;
+        Band band;
+    };
+    std::vector<Placement> placements_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* canvas_ = nullptr;  // holds every control; scrolls when the window is too small
+    QObject* clickSwallower_ = nullptr;
 
     // Controls, owned by the widget tree.
     std::array<QPushButton*, 11> buttons_{};   // [1] .. [10]

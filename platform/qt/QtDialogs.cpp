@@ -1,9 +1,13 @@
 #include "platform/qt/QtDialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace tarnwell::platform::qt {
 
@@ -17,6 +21,51 @@ std::string ToUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// The open dialog of "Add File(s)": several files, and a typed name that does not exist is
+// taken as typed (the run reports a missing file as it reports any unreadable one). Qt's
+// own dialog is used, since only it lets the choice through unchecked.
+class AddFilesDialog : public QFileDialog {
+  public:
+    AddFilesDialog(QWidget* owner, const QString& title, const QStringList& filters)
+        : QFileDialog(owner, title) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFiles);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setNameFilters(filters);
+        if (auto* box = findChild<QDialogButtonBox*>()) open_ = box->button(QDialogButtonBox::Open);
+        nameEdit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        // The dialog disables Open while a typed name does not exist; a typed name is
+        // enough. Connected after the dialog's own check, so it has the last word.
+        if (open_ && nameEdit_) {
+            connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+                if (!text.trimmed().isEmpty()) open_->setEnabled(true);
+            });
+        }
+    }
+
+    QStringList Chosen() const { return chosen_; }
+
+  protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        bool anyMissing = false;
+        for (const QString& file : files) anyMissing = anyMissing || !QFileInfo::exists(file);
+        if (!anyMissing || files.isEmpty()) {
+            chosen_.clear();
+            QFileDialog::accept();  // existing names, or a folder to open
+            if (result() == QDialog::Accepted) chosen_ = selectedFiles();
+            return;
+        }
+        chosen_ = files;
+        QDialog::accept();
+    }
+
+  private:
+    QPushButton* open_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QStringList chosen_;
+};
 
 }  // namespace
 
@@ -44,7 +93,14 @@ QStringList NameFilters(const std::string& filter) {
             pattern = pattern.trimmed();
             if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
         }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        // The name may show its patterns already ("Text Files (*.txt)"); Qt reads the
+        // patterns from the label's last parentheses, so they are shown once, as Qt uses them.
+        QString name = parts[i].trimmed();
+        if (name.endsWith(u')')) {
+            const qsizetype open = name.lastIndexOf(QStringLiteral(" ("));
+            if (open > 0) name.truncate(open);
+        }
+        filters << name + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return filters;
 }
@@ -92,8 +148,9 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt,
 
 Dialogs::OpenFilesResult QtDialogs::OpenFiles(const std::string& title, const std::string& filter) {
     OpenFilesResult result;
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        owner_, FromUtf8(title), QString(), NameFilters(filter).join(QStringLiteral(";;")));
+    AddFilesDialog dialog(owner_, FromUtf8(title), NameFilters(filter));
+    if (dialog.exec() != QDialog::Accepted) return result;
+    const QStringList chosen = dialog.Chosen();
     if (chosen.isEmpty()) return result;
     for (const QString& path : chosen) result.paths.push_back(ToUtf8(path));
     if (SelectionTextLength(result.paths) > kFileNameBufferLength) {

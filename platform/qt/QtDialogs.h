@@ -16,8 +16,9 @@ namespace tarnwell::platform::qt {
 // The logic's texts carry CR or CR LF as line breaks; a Qt box wants LF.
 QString BoxText(const std::string& text);
 
-// "Name|pattern|Name|pattern|" as a Qt name filter list. "*.*" means every name here,
-// also names without a dot, so it becomes "*".
+// "Name|pattern|Name|pattern|" as a Qt name filter list, one label per entry with its
+// patterns once: "All Files (*.*)|*.*|" gives "All Files (*)", since "*.*" means every
+// name here, also names without a dot.
 QStringList NameFilters(const std::string& filter);
 
 // The length of a selection as the old dialog returned it: the folder, then each file

@@ -103,11 +103,13 @@ class InstalledTree : public testing::Test {
 };
 
 TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
-    std::vector<std::string> expected = {"bin/tarnwell-extract",
-                                         "share/man/man1/tarnwell-extract.1.gz"};
+    std::vector<std::string> expected = {
+        "bin/tarnwell-extract", "share/man/man1/tarnwell-extract.1.gz",
+        "share/doc/tarnwell/copyright", "share/doc/tarnwell/changelog.Debian.gz"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
-         {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/tarnwell/HAND-M.CUR",
+         {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/man/man1/tarnwell.1.gz",
+          "share/metainfo/example.quenbry.tarnwell.metainfo.xml", "share/tarnwell/HAND-M.CUR",
           "share/tarnwell/x/o.cjs", "share/icons/hicolor/scalable/apps/tarnwell.svg"}) {
         expected.push_back(path);
     }
@@ -163,7 +165,74 @@ TEST_F(InstalledTree, ManualPageDocumentsEveryOptionOfTheHelp) {
     }
 }
 
+// The licence in Debian's machine-readable form, matching the repository's LICENSE.
+TEST_F(InstalledTree, CopyrightIsTheMitLicenceInDebianForm) {
+    const std::string copyright = ReadFile(Prefix() / "share/doc/tarnwell/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
+                              "copyright-format/1.0/\n",
+                              0),
+              0u);
+    EXPECT_NE(copyright.find("\nCopyright: 2026 Quenbry\n"), std::string::npos);
+    EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos);
+    const std::string licence = ReadFile(fs::path(TARNWELL_SOURCE_DIR) / "LICENSE");
+    EXPECT_NE(licence.find("Copyright (c) 2026 Quenbry"), std::string::npos);
+    const std::string readme = ReadFile(fs::path(TARNWELL_SOURCE_DIR) / "README.md");
+    EXPECT_NE(readme.find("SPDX-License-Identifier: MIT"), std::string::npos);
+
+    const Outcome changelog = RunProgram(
+        {"/bin/gzip", "-dc", (Prefix() / "share/doc/tarnwell/changelog.Debian.gz").string()});
+    ASSERT_EQ(changelog.status, 0);
+    EXPECT_EQ(changelog.output.rfind("tarnwell (" TARNWELL_VERSION "-1) ", 0), 0u);
+}
+
 #ifdef TARNWELL_WITH_WINDOW
+
+// Both programs have a manual page of their own version; tarnwell's documents its options.
+TEST_F(InstalledTree, WindowManualPageNamesItsOptions) {
+    const Outcome text =
+        RunProgram({"/bin/gzip", "-dc", (Prefix() / "share/man/man1/tarnwell.1.gz").string()});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find(".TH TARNWELL 1 "), std::string::npos);
+    EXPECT_NE(text.output.find("\"Tarnwell " TARNWELL_VERSION "\""), std::string::npos);
+    for (const char* option : {"\\-\\-help", "\\-\\-version", "FOLDER"}) {
+        EXPECT_NE(text.output.find(option), std::string::npos) << option;
+    }
+}
+
+// --help and --version answer on a terminal without any display.
+TEST_F(InstalledTree, WindowAnswersHelpAndVersionWithoutADisplay) {
+    const std::string program = (Prefix() / "bin/tarnwell").string();
+    const std::vector<std::string> headless = {
+        "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"};
+    const Outcome version = RunProgram({program, "--version"}, headless);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tarnwell " TARNWELL_VERSION "\n");
+    const Outcome help = RunProgram({program, "--help"}, headless);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("[FILE|FOLDER...]"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("--version"), std::string::npos);
+    const Outcome wrong = RunProgram({program, "--no-such-option"}, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_NE(wrong.status, 0);
+}
+
+// What software centres read: valid AppStream metadata naming the installed desktop entry.
+TEST_F(InstalledTree, MetainfoIsValidAndLaunchesTheDesktopEntry) {
+    const fs::path metainfo = Prefix() / "share/metainfo/example.quenbry.tarnwell.metainfo.xml";
+    const std::string text = ReadFile(metainfo);
+    for (const char* element :
+         {"<id>example.quenbry.tarnwell</id>", "<name>Tarnwell</name>", "<summary>",
+          "<description>", "<screenshot type=\"default\">", "<content_rating type=\"oars-1.1\"",
+          "<project_license>MIT</project_license>",
+          "<launchable type=\"desktop-id\">tarnwell.desktop</launchable>"}) {
+        EXPECT_NE(text.find(element), std::string::npos) << element;
+    }
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/applications/tarnwell.desktop"));
+    const std::string validator = TARNWELL_APPSTREAMCLI;
+    if (validator.empty()) GTEST_SKIP() << "appstreamcli is not installed";
+    const Outcome check =
+        RunProgram({validator, "validate", "--pedantic", "--no-net", metainfo.string()});
+    EXPECT_EQ(check.status, 0) << check.output;
+}
 
 TEST_F(InstalledTree, DesktopEntryIsValidAndNamesInstalledFiles) {
     const fs::path entry = Prefix() / "share/applications/tarnwell.desktop";
@@ -178,6 +247,9 @@ TEST_F(InstalledTree, DesktopEntryIsValidAndNamesInstalledFiles) {
     ASSERT_TRUE(std::regex_search(text, exec, std::regex("\nExec=([^ \n]+)")));
     ASSERT_TRUE(std::regex_search(text, icon, std::regex("\nIcon=([^\n]+)")));
     EXPECT_TRUE(fs::is_regular_file(Prefix() / "bin" / exec[1].str()));
+    // A file manager's "Open With" hands over the chosen files.
+    EXPECT_NE(text.find("\nExec=tarnwell %F\n"), std::string::npos);
+    EXPECT_NE(text.find("\nMimeType=text/plain;"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(Prefix() / "share/icons/hicolor/scalable/apps" /
                                     (icon[1].str() + ".svg")));
     if (validator.empty()) GTEST_SKIP() << "desktop-file-validate is not installed";

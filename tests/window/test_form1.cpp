@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -292,6 +293,48 @@ TEST_F(Form1Test, TabKeyWalksTheDesignersOrder) {
     EXPECT_EQ(seen, expected);
 }
 
+// Tab and Shift+Tab leave a list that holds entries, instead of walking its rows.
+TEST_F(Form1Test, TabLeavesAFilledList) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    for (const char* path : {"/d/1", "/d/2", "/d/3"}) form->Inputs().Append(path);
+    auto* list = Find<QTableView>("ListView1");
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "ListView2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Option10");
+    EXPECT_EQ(list->currentIndex().row(), 0);
+}
+
+// Enter and Return press the focused push button, as Space does.
+TEST_F(Form1Test, EnterPressesTheFocusedButton) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    QSignalSpy clicks(Button(3), &QPushButton::clicked);
+    Button(3)->setFocus(Qt::TabFocusReason);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        QTest::keyClick(Button(3), key);
+    }
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+// A list whose column is wider than the view scrolls sideways to the column's end.
+TEST_F(Form1Test, WideColumnScrollsSideways) {
+    Load();
+    form->Inputs().Append("/" + std::string(300, 'n') + ".txt");
+    auto* list = Find<QTableView>("ListView1");
+    list->setColumnWidth(0, list->viewport()->width() * 3);
+    QCoreApplication::processEvents();
+    QScrollBar* across = list->horizontalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    across->setValue(across->maximum());
+    EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
+}
+
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
     Load();
     QApplication::setActiveWindow(form.get());
@@ -368,6 +411,30 @@ TEST_F(Form1Test, TypedTextIsStoredAtOnceAndCheckedOnLeaving) {
     EXPECT_TRUE(text2->hasFocus());
 }
 
+// The click that takes the focus out of a box holding no number never happens: the message
+// answers it, and the focus goes back to the box. A click after that acts as usual.
+TEST_F(Form1Test, ClickThatLeavesAWrongBoxDoesNotHappen) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    auto* text1 = Find<QLineEdit>("Text1");
+    text1->setFocus();
+    text1->selectAll();
+    QTest::keyClicks(text1, "abc");
+    QSignalSpy clicks(Button(3), &QPushButton::clicked);
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Must be a numeric entry."});
+    EXPECT_TRUE(text1->hasFocus());
+    EXPECT_EQ(clicks.count(), 0);
+
+    text1->selectAll();
+    QTest::keyClicks(text1, "3");
+    QTest::mouseClick(Button(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
 TEST_F(Form1Test, TwoWrongBoxesGiveOneMessageNotAnEndlessExchange) {
     store.values["Text1"] = "abc";
     store.values["Text2"] = "xyz";
@@ -432,6 +499,30 @@ TEST_F(Form1Test, DeleteKeyAndDoubleClickRemoveTheSelectedEntry) {
     EXPECT_EQ(form->Inputs().Count(), 0);
 }
 
+// After a Delete the row that moved up is the selected one, so Delete again removes it.
+TEST_F(Form1Test, DeleteTwiceRemovesTwoRowsInBothLists) {
+    Load();
+    for (const char* path : {"/d/1", "/d/2", "/d/3", "/d/4"}) form->Inputs().Append(path);
+    auto* inputs = Find<QTableView>("ListView1");
+    inputs->setCurrentIndex(inputs->model()->index(1, 0));
+    QTest::keyClick(inputs, Qt::Key_Delete);
+    QTest::keyClick(inputs, Qt::Key_Delete);
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/d/1", "/d/4"}));
+    QTest::keyClick(inputs, Qt::Key_Delete);  // the last row: the one above takes its place
+    QTest::keyClick(inputs, Qt::Key_Delete);
+    EXPECT_EQ(form->Inputs().Count(), 0);
+
+    ResultsModel& results = form->Results();
+    for (const char* row : {"r1", "r2", "r3"}) results.AppendRow(row);
+    results.AnnouncePending();
+    auto* rows = Find<QTableView>("ListView2");
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ASSERT_EQ(results.rowCount(), 1);
+    EXPECT_EQ(rows->model()->index(0, 0).data().toString(), "r3");
+}
+
 TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
     Load();
     TempFolder dropped;
@@ -453,6 +544,20 @@ TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
     QApplication::sendEvent(viewport, &drop);
     EXPECT_EQ(InputList(),
               (std::vector<std::string>{single, tree + "/a.txt", tree + "/sub/b.txt"}));
+}
+
+// Paths from the command line or a file manager join the list as a drop of them would.
+TEST_F(Form1Test, PathsFromOutsideAreAddedLikeADrop) {
+    Load();
+    form->Inputs().Append("/already/there.txt");
+    TempFolder outside;
+    const std::string single = outside.File("one.txt", "1");
+    outside.File("tree/a.txt", "a");
+    outside.File("tree/sub/b.txt", "b");
+    const std::string tree = outside.Path() + "/tree";
+    form->AddFromOutside({single, tree, "/no/such/file.txt"});
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/already/there.txt", single, tree + "/a.txt",
+                                                     tree + "/sub/b.txt", "/no/such/file.txt"}));
 }
 
 TEST_F(Form1Test, DragsWithoutLocalFilesAreRefused) {
@@ -612,13 +717,14 @@ TEST_F(Form1Test, PointerFollowsButtonsBackgroundAndLists) {
     MoveOver(Button(8));
     MoveOver(Find<QTableView>("ListView2")->viewport());
     EXPECT_EQ(form->State(), PointerState::Default);
+    QWidget* background = Find<QWidget>("Form1Canvas");  // the window's own background
     MoveOver(Button(8));
-    MoveOver(form.get(), QPoint(1, 1));  // the window's own background
+    MoveOver(background, QPoint(1, 1));
     EXPECT_EQ(form->State(), PointerState::Default);
 
     form->SetState(PointerState::Busy);
     MoveOver(Button(8));
-    MoveOver(form.get(), QPoint(1, 1));
+    MoveOver(background, QPoint(1, 1));
     EXPECT_EQ(form->State(), PointerState::Busy);
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(Find<QLineEdit>("Text1")->cursor().shape(), Qt::WaitCursor);

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <thread>
 
 #include "FakePlatform.h"
@@ -63,10 +69,45 @@ TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
                                addresses::kSupportEmail);
 }
 
+// Each entry's label shows its patterns once, as the dialog filters with them.
 TEST(FileDialogTest, FilterBecomesQtNameFilters) {
-    EXPECT_EQ(NameFilters("All Files (*.*)|*.*|"), QStringList{"All Files (*.*) (*)"});
-    EXPECT_EQ(NameFilters("Text (*.txt)|*.txt|CSV|*.csv;*.CSV|"),
-              (QStringList{"Text (*.txt) (*.txt)", "CSV (*.csv *.CSV)"}));
+    const struct {
+        const char* filter;
+        QStringList expected;
+    } cases[] = {
+        {"All Files (*.*)|*.*|", {"All Files (*)"}},
+        {"Text Files (*.txt)|*.txt|", {"Text Files (*.txt)"}},
+        {"Text (*.txt)|*.txt|CSV|*.csv;*.CSV|", {"Text (*.txt)", "CSV (*.csv *.CSV)"}},
+        {"Notes (2024) (*.txt)|*.txt|", {"Notes (2024) (*.txt)"}},
+        {"Plain|*.txt|", {"Plain (*.txt)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameFilters(c.filter), c.expected) << c.filter;
+}
+
+// "Add File(s)" takes a typed name that does not exist; the run reports it when it gets there.
+TEST(FileDialogTest, AddFilesTakesATypedNameThatDoesNotExist) {
+    QTemporaryDir folder;
+    QtDialogs dialogs("Tarnwell");
+    bool openWasEnabled = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->setDirectory(folder.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        if (name && open) {
+            name->setText(QStringLiteral("missing.txt"));
+            openWasEnabled = open->isEnabled();
+            open->click();
+        }
+        if (dialog->isVisible()) dialog->reject();
+    });
+    const platform::Dialogs::OpenFilesResult result = dialogs.OpenFiles(
+        "Add File(s) - Hold Ctrl to select multiple files", "All Files (*.*)|*.*|");
+    EXPECT_TRUE(openWasEnabled);
+    EXPECT_EQ(result.outcome, platform::Dialogs::OpenFilesResult::Outcome::Chosen);
+    EXPECT_EQ(result.paths,
+              std::vector<std::string>{QDir(folder.path()).filePath("missing.txt").toStdString()});
 }
 
 TEST(FileDialogTest, SelectionLengthIsFolderThenEachNameWithNulBetween) {

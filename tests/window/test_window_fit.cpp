@@ -1,0 +1,156 @@
+// The window on a screen smaller than its design: run under the offscreen platform with a
+// 1366x768 virtual screen (see CMakeLists.txt), once at scale 1 and once at scale 2.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <map>
+
+#include "FakePlatform.h"
+#include "platform/PosixFileSystem.h"
+#include "window/Form1.h"
+#include "window/WindowLayout.h"
+
+namespace tarnwell {
+namespace {
+
+using namespace testing_fakes;
+
+// Every control that stands on the window itself, as the designer names them.
+const char* const kControls[] = {"PushButton8", "ListView1",    "PushButton1", "PushButton5",
+                                 "PushButton3", "PushButton10", "Frame1",      "PushButton2",
+                                 "ListView2",   "PushButton6",  "PushButton4", "PushButton9",
+                                 "PushButton7", "ProgressBar1"};
+
+TEST(WindowLayoutTest, ExtraSizeGoesToTheListsAndAcross) {
+    const QRect designed(8, 40, 256, 27);
+    const QSize extra(100, 90);
+    const struct {
+        Span span;
+        Band band;
+        QRect expected;
+    } cases[] = {
+        {Span::Full, Band::Top, QRect(8, 40, 356, 27)},
+        {Span::LeftHalf, Band::BetweenLists, QRect(8, 70, 306, 27)},
+        {Span::RightHalf, Band::BetweenLists, QRect(58, 70, 306, 27)},
+        {Span::Full, Band::InputList, QRect(8, 40, 356, 57)},
+        {Span::Full, Band::ResultsList, QRect(8, 70, 356, 87)},
+        {Span::RightHalf, Band::Bottom, QRect(58, 130, 306, 27)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlaceControl(designed, c.span, c.band, extra), c.expected)
+            << int(c.span) << " " << int(c.band);
+        EXPECT_EQ(PlaceControl(designed, c.span, c.band, QSize(0, 0)), designed);
+    }
+    // Less height takes the lists' rows away in the same shares.
+    EXPECT_EQ(PlaceControl(designed, Span::Full, Band::Bottom, QSize(0, -30)).top(), 10);
+    // An odd extra width leaves no gap: the right half ends where the full width ends.
+    const QRect right(136, 0, 128, 27);
+    EXPECT_EQ(PlaceControl(right, Span::RightHalf, Band::Top, QSize(7, 0)).right(),
+              PlaceControl(QRect(8, 0, 256, 27), Span::Full, Band::Top, QSize(7, 0)).right());
+}
+
+TEST(WindowLayoutTest, OpeningSizeKeepsToTheFreeArea) {
+    const QSize frame(16, 48);
+    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(1920, 1040), frame), QSize(536, 811));
+    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(1366, 768), frame), QSize(536, 720));
+    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(683, 384), frame), QSize(536, 336));
+    EXPECT_EQ(AllowedMinimum(QSize(536, 600), QSize(1366, 768), frame), QSize(536, 600));
+    EXPECT_EQ(AllowedMinimum(QSize(536, 600), QSize(683, 384), frame), QSize(536, 336));
+}
+
+class WindowFitTest : public testing::Test {
+  protected:
+    Form1& Open() {
+        form = std::make_unique<Form1>(Form1Environment{dialogs, store, files, shell, clipboard,
+                                                        reporter, app.Path(), [] { return 50; },
+                                                        [] {}});
+        form->Form_Load();
+        form->FitToScreen();
+        form->show();
+        QCoreApplication::processEvents();
+        return *form;
+    }
+    QWidget* Find(const char* name) {
+        auto* widget = form->findChild<QWidget*>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    TempFolder app;
+    FakeDialogs dialogs;
+    MemoryStore store;
+    platform::PosixFileSystem files;
+    FakeShell shell;
+    FakeClipboard clipboard;
+    RecordingReporter reporter;
+    std::unique_ptr<Form1> form;
+};
+
+// It opens inside the screen's free area with room for a title bar, and scrolling brings
+// every control fully into view.
+TEST_F(WindowFitTest, OpensInsideTheScreenWithEveryControlReachable) {
+    Open();
+    const QRect available = form->screen()->availableGeometry();
+    // The laptop's screen, in logical pixels at the scale the test runs at.
+    const qreal scale = form->screen()->devicePixelRatio();
+    EXPECT_EQ(qRound(available.height() * scale), 768);
+    EXPECT_LE(form->height(), available.height() - 48);
+    EXPECT_LE(form->width(), available.width());
+    EXPECT_LE(form->minimumHeight(), 600);
+    if (form->screen()->devicePixelRatio() == 1.0 && available.height() <= 768) {
+        EXPECT_LE(form->height(), 720);
+    }
+    auto* scroll = form->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (const char* name : kControls) {
+        QWidget* control = Find(name);
+        scroll->ensureWidgetVisible(control, 0, 0);
+        const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+        EXPECT_GE(control->height(), 20) << name;
+    }
+}
+
+// Larger, the lists take the extra height (a third and two thirds) and every control the
+// extra width; the button rows keep their order. Smaller down to the minimum, the lists
+// give the height back and nothing overlaps.
+TEST_F(WindowFitTest, ResizingStretchesTheListsAndTheRows) {
+    Open();
+    auto designed = [this](const char* name) { return Find(name)->geometry(); };
+    form->resize(form->DesignedSize());
+    QCoreApplication::processEvents();
+    std::map<std::string, QRect> before;
+    for (const char* name : kControls) before[name] = designed(name);
+
+    form->resize(form->DesignedSize() + QSize(120, 90));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(designed("ListView1").height(), before["ListView1"].height() + 30);
+    EXPECT_EQ(designed("ListView2").height(), before["ListView2"].height() + 60);
+    EXPECT_EQ(designed("ProgressBar1").top(), before["ProgressBar1"].top() + 90);
+    EXPECT_EQ(designed("Frame1").width(), before["Frame1"].width() + 120);
+    EXPECT_EQ(designed("PushButton1").width(), before["PushButton1"].width() + 60);
+    EXPECT_EQ(designed("PushButton5").right(), designed("Frame1").right());
+    EXPECT_LT(designed("PushButton1").right(), designed("PushButton5").left());
+    EXPECT_EQ(designed("PushButton1").top(), designed("PushButton5").top());
+
+    form->resize(QSize(form->DesignedSize().width(), form->minimumHeight()));
+    QCoreApplication::processEvents();
+    for (std::size_t i = 1; i < std::size(kControls); ++i) {
+        const QRect above = designed(kControls[i - 1]);
+        const QRect below = designed(kControls[i]);
+        if (above.top() != below.top()) {
+            EXPECT_LE(above.bottom(), below.top()) << kControls[i];
+        }
+    }
+    EXPECT_GE(designed("ListView1").height(), 40);
+    EXPECT_GE(designed("ListView2").height(), 40);
+}
+
+}  // namespace
+}  // namespace tarnwell
