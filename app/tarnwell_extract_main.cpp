@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
     app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
         ->default_val("5");
     app.add_flag("--strict", options.strict,
-                 "count a line only when it ends in a state (USPS code or full name) and a\n"
-                 "5-digit or 5+4-digit ZIP code");
+                 "count a line only when its last word is a 5-digit or 5+4-digit ZIP\n"
+                 "code after a state (USPS code or full name)");
     app.add_option("--format", options.format,
                    "rows: each row followed by a newline;\n"
                    "jsonl: one JSON object per row: file, line, block, text;\n"
