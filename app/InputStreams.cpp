@@ -30,17 +30,24 @@ FileBuffer Allocate(std::size_t size) {
     }
 }
 
-// Reads `fd` to its end. The buffer grows by half each time it fills, never past the
-// memory budget: a stream has no size to check beforehand.
+// Reads `fd` to its end. A regular file (standard input redirected from one) is taken in
+// one piece of its size; a stream has no size to check beforehand, so its buffer doubles
+// each time it fills, never past the memory budget.
 FileLines ReadToEnd(int fd) {
     const std::size_t budget = MemoryBudget();
     std::size_t capacity = std::size_t(64) << 10;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (size > budget) throw Failure(kTooLarge);
+        capacity = std::max(capacity, size + 1);  // one more: the end shows at once
+    }
     FileBuffer data = Allocate(capacity);
     std::size_t size = 0;
     for (;;) {
         if (size == capacity) {
             if (capacity >= budget) throw Failure(kTooLarge);
-            const std::size_t larger = std::min(budget, capacity + capacity / 2);
+            const std::size_t larger = std::min(budget, capacity * 2);
             FileBuffer grown = Allocate(larger);
             std::memcpy(grown.get(), data.get(), size);
             data = std::move(grown);
