@@ -99,7 +99,7 @@ TEST(StrictZipTest, NeedsAFiveOrNineDigitCodeAfterAStateWord) {
         {"Order number 44521", false},
         {"December 12, 2026", false},
         {"Springfield IL\r\n62704", false},  // a paragraph whose last line has no space
-        {"Dayton,\r\nOH 45402", false},  // a line break separates no words
+        {"Dayton,\r\nOH 45402", false},      // a line break separates no words
         {"Acme Tools\r\nDayton, Ohio 45402", true},
     };
     for (const ZipCase& c : cases) {
