@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/ErrorLines.h"
+#include "app/InputStreams.h"
+
 namespace tarnwell {
 
 std::string EscapedPath(std::string_view path) {
@@ -30,16 +33,14 @@ std::string EscapedPath(std::string_view path) {
 
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
     ++count_;
-    std::string where = entry.tag;
-    if (where.rfind("in ", 0) == 0) where.erase(0, 3);
-    while (!where.empty() && where.back() == ' ') where.pop_back();
-    std::string file = currentFile_.empty() ? "" : EscapedPath(currentFile_) + ": ";
+    // The window's location tag and statement number mean nothing to a shell user.
+    std::string line = ErrorLine(currentFile_, entry.description);
+    if (!written_.insert(line).second) return;
     if (onTerminal_) std::fputs("\r\033[K", stderr);  // over the progress line
-    std::fprintf(stderr, "tarnwell-extract: %s%s (%s, line %d)\n", file.c_str(),
-                 entry.description.c_str(), where.c_str(), entry.line);
+    std::fputs(line.c_str(), stderr);
 }
 
-ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, RowSink& rows,
+ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, FileRowSink& rows,
                          ConsoleReporter& reporter, bool showProgress)
     : paths_(std::move(paths)),
       mode_(mode),
@@ -50,8 +51,14 @@ ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, RowSi
 std::string ConsoleHost::InputItem(int position) {
     current_ = position;
     const std::string& path = paths_.at(static_cast<std::size_t>(position - 1));
-    reporter_.SetCurrentFile(path);
+    const std::string name = InputName(path);
+    reporter_.SetCurrentFile(name);
+    rows_.StartFile(name);
     return path;
+}
+
+FileLines ConsoleHost::ReadLines(const std::string& path) {
+    return ReadInputLines(path);
 }
 
 void ConsoleHost::SetProgressText(const std::string& text) {
@@ -59,8 +66,9 @@ void ConsoleHost::SetProgressText(const std::string& text) {
     if (text == kProgressIdleText) {
         std::fputs("\r\033[K", stderr);
     } else {
-        std::fprintf(stderr, "\r\033[Kfile %d of %zu: %s", current_, paths_.size(),
-                     EscapedPath(paths_[static_cast<std::size_t>(current_ - 1)]).c_str());
+        std::fprintf(
+            stderr, "\r\033[Kfile %d of %zu: %s", current_, paths_.size(),
+            EscapedPath(InputName(paths_[static_cast<std::size_t>(current_ - 1)])).c_str());
     }
     std::fflush(stderr);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/ExtractionRun.h"
+#include "output/FileRowSink.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
@@ -14,25 +17,28 @@ namespace tarnwell {
 // valid UTF-8 or not, are the name's own and pass unchanged.
 std::string EscapedPath(std::string_view path);
 
-// Reports on standard error, one line each, naming the file being read.
+// Reports on standard error, one line each, naming the file being read. A failure that
+// repeats for the same file (an overflow at every ZIP line) is written once.
 class ConsoleReporter : public ErrorReporter {
   public:
     explicit ConsoleReporter(bool onTerminal) : onTerminal_(onTerminal) {}
     void Report(const ErrorReportEntry& entry) override;
-    void SetCurrentFile(std::string path) { currentFile_ = std::move(path); }
+    void SetCurrentFile(std::string name) { currentFile_ = std::move(name); }
     int Count() const { return count_; }
 
   private:
     bool onTerminal_;
     std::string currentFile_;
+    std::set<std::string> written_;
     int count_ = 0;
 };
 
-// Hosts the extraction run for the command line: the input list is the expanded paths,
-// rows go to a buffered output, progress goes to standard error when it is a terminal.
+// Hosts the extraction run for the command line: the input list is the expanded paths
+// ("-" is standard input), rows go to a sink that learns each file's name, progress goes
+// to standard error when it is a terminal.
 class ConsoleHost : public ExtractionHost {
   public:
-    ConsoleHost(std::vector<std::string> paths, ModeSource& mode, RowSink& rows,
+    ConsoleHost(std::vector<std::string> paths, ModeSource& mode, FileRowSink& rows,
                 ConsoleReporter& reporter, bool showProgress);
 
     int InputCount() override { return static_cast<int>(paths_.size()); }
@@ -41,22 +47,32 @@ class ConsoleHost : public ExtractionHost {
     void SetProgressText(const std::string& text) override;
     void SetBusyPointer(bool) override {}
     void Yield() override {}
-    void AppendRow(std::string_view row) override { rows_.AppendRow(row); }
+    void AppendRow(std::string_view row) override {
+        ++rowCount_;
+        rows_.AppendRow(row);
+    }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        ++rowCount_;
+        rows_.AppendScannedRow(row, origin);
+    }
     bool IsOption6Selected() override { return mode_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return mode_; }
     void ShowMessage(const std::string& text) override;
     ErrorReporter& Reporter() override { return reporter_; }
+    FileLines ReadLines(const std::string& path) override;
 
     bool NothingToDo() const { return nothingToDo_; }
+    std::uint64_t RowCount() const { return rowCount_; }
 
   private:
     std::vector<std::string> paths_;
     ModeSource& mode_;
-    RowSink& rows_;
+    FileRowSink& rows_;
     ConsoleReporter& reporter_;
     bool showProgress_;
     int current_ = 0;
     bool nothingToDo_ = false;
+    std::uint64_t rowCount_ = 0;
 };
 
 }  // namespace tarnwell

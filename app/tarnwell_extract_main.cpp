@@ -3,7 +3,12 @@
 
 #include <fcntl.h>
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,11 +16,17 @@
 #include <vector>
 
 #include "app/ConsoleHost.h"
+#include "app/ErrorLines.h"
+#include "app/InputStreams.h"
 #include "engine/ExtractionRun.h"
+#include "engine/Zip.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
+#include "output/JsonLines.h"
+#include "output/Records.h"
 #include "output/ResultRows.h"
+#include "output/RowLines.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
 #include "output/StreamOutput.h"
@@ -28,19 +39,7 @@
 namespace {
 
 using namespace tarnwell;
-
-// Rows as their bytes, each followed by a newline.
-class RowsFormat : public RowSink {
-  public:
-    explicit RowsFormat(BufferedOutput& out) : out_(out) {}
-    void AppendRow(std::string_view row) override {
-        out_.Write(row);
-        out_.Put('\n');
-    }
-
-  private:
-    BufferedOutput& out_;
-};
+namespace status = exit_status;
 
 // Writes the held rows as the window's text file, comma-delimited file or clipboard text,
 // byte for byte; false after a failure that was reported.
@@ -68,8 +67,36 @@ struct Options {
     std::string output;
     std::string ext = "*";
     bool listFiles = false;
+    bool withFileName = false;
+    bool lineNumber = false;
+    bool nullAfterName = false;
+    bool strict = false;
     std::vector<std::string> paths;
 };
+
+// The formats that need every row before their first line is written.
+bool HoldsRows(const std::string& format) {
+    return format == "text" || format == "csv" || format == "clipboard";
+}
+
+// A count as the window's box takes it, or why the window would refuse or report it.
+std::optional<std::string> CountProblem(const std::string& option, const std::string& text) {
+    const std::optional<double> value = Zip::NumericValue(text);
+    if (!value) return option + ": not a number: " + text;
+    const double rounded = std::nearbyint(*value);
+    if (!(rounded >= double(std::numeric_limits<std::int32_t>::min()) &&
+          rounded <= double(std::numeric_limits<std::int32_t>::max()))) {
+        return option + ": out of range (-2147483648 to 2147483647): " + text;
+    }
+    return std::nullopt;
+}
+
+// How a name is written before a row (-H) or as a line of --list-files: escaped and
+// followed by `separator`, or, with -0, as it is and followed by a NUL.
+std::string NameField(std::string_view name, bool nullAfterName, char separator) {
+    if (nullAfterName) return std::string(name) + '\0';
+    return EscapedPath(name) + separator;
+}
 
 class NoYield : public Yielder {
   public:
@@ -77,7 +104,8 @@ class NoYield : public Yielder {
 };
 
 // The input list as the window's drop builds it: a folder adds the files of its whole
-// tree that match "*." + ext, any other path is taken unchanged.
+// tree that match "*." + ext, any other path is taken unchanged ("-" always means
+// standard input).
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
                                        const std::string& ext, ErrorReporter& reporter) {
     platform::PosixFileSystem files;
@@ -85,13 +113,26 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
     PathList list;
     Trap trap(reporter, tags::kPushButton5);
     for (const std::string& path : paths) {
-        if (files.IsFolder(path)) {
+        if (path != kStandardInputPath && files.IsFolder(path)) {
             AddFolder::AddFolderTreeToList(list, files, yielder, reporter, path, "*." + ext, &trap);
         } else {
             list.Append(path);
         }
     }
     return list.Paths();
+}
+
+std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out,
+                                         RowSink& held) {
+    if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
+    if (options.format == "records") return std::make_unique<Records>(out);
+    if (HoldsRows(options.format)) return std::make_unique<RowsOnly>(held);
+    RowLines::Prefix prefix;
+    prefix.fileName = options.withFileName;
+    prefix.lineNumber = options.lineNumber;
+    const bool nul = options.nullAfterName;
+    prefix.nameField = [nul](std::string_view name) { return NameField(name, nul, ':'); };
+    return std::make_unique<RowLines>(out, std::move(prefix));
 }
 
 int Run(const Options& options) {
@@ -102,64 +143,100 @@ int Run(const Options& options) {
         try {
             file.emplace(options.output);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tarnwell-extract: cannot create %s: %s\n",
-                         EscapedPath(options.output).c_str(), e.what());
-            return 1;
+            std::fputs(ErrorLine(options.output, e.what()).c_str(), stderr);
+            return status::kTrouble;
         }
         fd = file->fd();
     }
+    const std::string where =
+        options.output.empty() ? std::string(kStandardOutputName) : options.output;
     BufferedOutput out(fd);
-    RowsFormat rows(out);
-    ResultRows held;  // the other formats need every row before the first line is written
+    ResultRows held;  // the held formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);
-    const bool holdRows = options.format != "rows";
-    FixedModeSource mode(options.mode, options.above, options.below);
+    const std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable);
+    FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleReporter reporter(onTerminal);
-    ConsoleHost host(options.paths, mode, holdRows ? static_cast<RowSink&>(heldTable) : rows,
-                     reporter, onTerminal);
+    ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
     ExtractionRun run(host);
     run.PushButton2_Click();
-    if (holdRows) {
-        const std::string where = options.output.empty() ? "standard output" : options.output;
-        if (!WriteHeldRows(options.format, where, heldTable, host, out, reporter)) return 1;
+    rows->Finish();
+    if (HoldsRows(options.format) &&
+        !WriteHeldRows(options.format, where, heldTable, host, out, reporter)) {
+        return status::kTrouble;
     }
     try {
         out.Flush();
         if (file) file->Commit();
     } catch (const std::exception& e) {
-        const std::string where = options.output.empty() ? "standard output" : options.output;
-        std::fprintf(stderr, "tarnwell-extract: cannot write %s: %s\n", EscapedPath(where).c_str(),
-                     e.what());
-        return 1;
+        std::fputs(ErrorLine(where, e.what()).c_str(), stderr);
+        return status::kTrouble;
     }
-    return reporter.Count() > 0 || host.NothingToDo() ? 1 : 0;
+    if (reporter.Count() > 0) return status::kTrouble;
+    return host.RowCount() > 0 ? status::kFound : status::kNotFound;
 }
+
+// --list-files: the names, one per line (or each followed by a NUL with -0).
+int ListFiles(const Options& options) {
+    std::string text;
+    for (const std::string& path : options.paths) {
+        text += NameField(InputName(path), options.nullAfterName, '\n');
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fputs(ErrorLine(kStandardOutputName, std::strerror(errno)).c_str(), stderr);
+        return status::kTrouble;
+    }
+    return options.paths.empty() ? status::kNotFound : status::kFound;
+}
+
+constexpr const char* kDescription =
+    "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
+    "digits and hyphens (a ZIP code) anchors a window of lines, which are printed.\n"
+    "With no PATH, or with -, standard input is read.";
+
+constexpr const char* kFooter =
+    "Exit status: 0 when a row was found and nothing failed, 1 when no row was found and\n"
+    "nothing failed, 2 for a usage error or when any file could not be read or the output\n"
+    "not written (the other files are still read).";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app{
-        "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
-        "digits and hyphens (a ZIP code) anchors a window of lines, which are printed."};
-    app.set_version_flag("--version", std::string("tarnwell-extract ") + TARNWELL_VERSION);
+    CLI::App app{kDescription, std::string(kProgramName)};
+    app.footer(kFooter);
+    // A repeated option takes its last value, as with grep.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_version_flag("-V,--version", std::string(kProgramName) + " " + TARNWELL_VERSION);
     app.add_option("--mode", options.mode,
                    "1 the line; 2, 3 one or two lines above; 4 --above lines above;\n"
                    "5 all lines above; 6 whole paragraphs; 7 --below lines below;\n"
                    "8, 9 two or one lines below; 10 all lines below")
         ->check(CLI::Range(1, 10))
         ->default_val(1);
-    app.add_option("--above", options.above, "the count of lines above for mode 4")
+    app.add_option("--above", options.above, "the count of lines above for mode 4 (a number)")
         ->default_val("5");
-    app.add_option("--below", options.below, "the count of lines below for mode 7")
+    app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
         ->default_val("5");
+    app.add_flag("--strict", options.strict,
+                 "count a line only when its last word is a 5-digit or 5+4-digit ZIP\n"
+                 "code after a state (USPS code or full name)");
     app.add_option("--format", options.format,
                    "rows: each row followed by a newline;\n"
+                   "jsonl: one JSON object per row: file, line, block, text;\n"
+                   "records: RFC 4180 CSV, one record per address: file, line, zip, address;\n"
                    "text: the column-aligned text file of the window's save;\n"
                    "csv: the comma-delimited file of the window's save;\n"
                    "clipboard: the window's clipboard text, as UTF-8")
-        ->check(CLI::IsMember({"rows", "text", "csv", "clipboard"}))
+        ->check(CLI::IsMember({"rows", "jsonl", "records", "text", "csv", "clipboard"}))
         ->default_val("rows");
+    app.add_flag("-H,--with-filename", options.withFileName,
+                 "rows: print the file's name before each row (NAME:ROW)");
+    app.add_flag("-n,--line-number", options.lineNumber,
+                 "rows: print the row's line number before it (LINE:ROW, NAME:LINE:ROW)");
+    app.add_flag("-0,--null", options.nullAfterName,
+                 "end each file name with a NUL instead of ':' (-H) or a newline\n"
+                 "(--list-files), and write names unescaped");
     app.add_option("--output", options.output, "write to FILE instead of standard output");
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
@@ -167,24 +244,39 @@ int main(int argc, char** argv) {
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");
-    app.add_option("PATH", options.paths, "files to read; a folder adds the files of its tree")
-        ->required();
+    app.add_option("PATH", options.paths,
+                   "files to read; a folder adds the files of its tree; - is standard input");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        PrintUsageError(e.what());
+        return status::kTrouble;
+    }
+    for (const auto& [option, text] :
+         {std::pair{"--above", options.above}, std::pair{"--below", options.below}}) {
+        if (const std::optional<std::string> problem = CountProblem(option, text)) {
+            PrintUsageError(*problem);
+            return status::kTrouble;
+        }
+    }
+    if (options.paths.empty()) {
+        if (::isatty(STDIN_FILENO) == 1) {
+            PrintUsageError(
+                "no PATH given: name the files or folders to read, or - to read "
+                "standard input");
+            return status::kTrouble;
+        }
+        options.paths.emplace_back(kStandardInputPath);
     }
     ConsoleReporter expansionReporter(false);
     options.paths = ExpandFolders(options.paths, options.ext, expansionReporter);
-    const int failed = expansionReporter.Count() > 0 ? 1 : 0;
-    if (options.listFiles) {
-        for (const std::string& path : options.paths) {
-            std::fputs(EscapedPath(path).c_str(), stdout);
-            std::fputc('\n', stdout);
-        }
-        return std::fflush(stdout) == 0 ? failed : 1;
-    }
-    const int status = Run(options);
-    return status != 0 ? status : failed;
+    const bool expansionFailed = expansionReporter.Count() > 0;
+    const int result = options.listFiles ? ListFiles(options) : Run(options);
+    return expansionFailed ? status::kTrouble : result;
 }

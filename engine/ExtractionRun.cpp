@@ -46,7 +46,7 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
         trap(124, [&] {
-            lines = RFTSFSO::ReadTextFileLines(path);
+            lines = host_.ReadLines(path);
             if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
                 lines = FileLines();
                 throw Failure("Overflow");
@@ -54,8 +54,12 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
         });
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
-        trap(128, [&] { paragraphMode = host_.IsOption6Selected(); });
-        ScanContext context{host_.Modes(), host_, host_, trap};
+        bool strictZip = false;
+        trap(128, [&] {
+            paragraphMode = host_.IsOption6Selected();
+            strictZip = host_.Modes().StrictZip();
+        });
+        ScanContext context{host_.Modes(), host_, host_, trap, strictZip};
         ExtractAddressLines(lines, paragraphMode, context);
     }
 }

@@ -21,6 +21,10 @@ class ExtractionHost : public RowSink, public Yielder {
     virtual ModeSource& Modes() = 0;
     virtual void ShowMessage(const std::string& text) = 0;  // OK only, application title
     virtual ErrorReporter& Reporter() = 0;
+    // The lines of input item `path`; throws what the reader throws.
+    virtual FileLines ReadLines(const std::string& path) {
+        return RFTSFSO::ReadTextFileLines(path);
+    }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";

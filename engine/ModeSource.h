@@ -13,20 +13,27 @@ class ModeSource {
     virtual int SelectedOption() = 0;
     virtual std::string Text1() = 0;  // count of lines above, used by option 4
     virtual std::string Text2() = 0;  // count of lines below, used by option 7
+    // Whether a line needs a state and a 5- or 9-digit ZIP code to count (read per file).
+    virtual bool StrictZip() { return false; }
 };
 
 // A fixed mode, for the command line and the tests.
 class FixedModeSource : public ModeSource {
   public:
-    FixedModeSource(int option, std::string text1, std::string text2)
-        : option_(option), text1_(std::move(text1)), text2_(std::move(text2)) {}
+    FixedModeSource(int option, std::string text1, std::string text2, bool strictZip = false)
+        : option_(option),
+          text1_(std::move(text1)),
+          text2_(std::move(text2)),
+          strictZip_(strictZip) {}
     int SelectedOption() override { return option_; }
     std::string Text1() override { return text1_; }
     std::string Text2() override { return text2_; }
+    bool StrictZip() override { return strictZip_; }
 
     int option_;
     std::string text1_;
     std::string text2_;
+    bool strictZip_;
 };
 
 inline bool IsBelowGroup(int option) {

@@ -42,7 +42,8 @@ struct ScanContext {
     ModeSource& mode;
     RowSink& sink;
     Yielder& yielder;
-    Trap& trap;  // the run's trap: the scan's statements are statements of the run
+    Trap& trap;              // the run's trap: the scan's statements are statements of the run
+    bool strictZip = false;  // the ZIP rule of this file: Zip::PassesZipRule
 };
 
 // Sends the rows of one file's lines to the sink. In the window modes every non-blank

@@ -39,6 +39,15 @@ install(FILES ${tarnwell_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tarnwell_changelog}
         DESTINATION ${tarnwell_doc_dir})
 
+# Shell completions, where bash-completion, zsh and fish look for those of packages.
+set(tarnwell_completions ${CMAKE_CURRENT_LIST_DIR}/completions)
+install(FILES ${tarnwell_completions}/tarnwell-extract.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarnwell-extract)
+install(FILES ${tarnwell_completions}/_tarnwell-extract
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${tarnwell_completions}/tarnwell-extract.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
 if(TARGET tarnwell)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarnwell.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/RunProgram.h"
 
@@ -15,9 +18,13 @@ namespace {
 
 const std::string kExtract = TARNWELL_EXTRACT;
 const std::string kFixtures = TARNWELL_CORPUS;
+const std::string kLetter = kFixtures + "/letter.txt";
+const std::string kList = kFixtures + "/list-crlf.txt";
+const std::string kOffices = kFixtures + "/offices.txt";
 
 using tarnwell::testing::ProgramResult;
 using tarnwell::testing::ReadWholeFile;
+using tarnwell::testing::ShellQuoted;
 
 // A folder of this test process for the captured streams, removed when it ends.
 struct ScratchFolder {
@@ -27,92 +34,303 @@ struct ScratchFolder {
         std::filesystem::create_directories(path);
     }
     ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name, const std::string& bytes) const {
+        const std::string file = (path / name).string();
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
     std::filesystem::path path;
 };
 
-ProgramResult RunExtract(const std::string& arguments) {
+const ScratchFolder& Scratch() {
     static const ScratchFolder scratch;
-    return tarnwell::testing::RunProgram(kExtract + " " + arguments, scratch.path.string());
+    return scratch;
+}
+
+// The program with `arguments` (shell words), standard input from /dev/null unless the
+// arguments redirect it, or what `before` (a shell pipeline ending in "|") feeds it.
+ProgramResult RunExtract(const std::string& arguments, const std::string& before = "") {
+    return tarnwell::testing::RunProgram(before + kExtract + " " + arguments + " </dev/null",
+                                         Scratch().path.string());
+}
+ProgramResult RunShell(const std::string& commandLine) {
+    return tarnwell::testing::RunProgram(commandLine, Scratch().path.string());
+}
+
+std::string Q(const std::string& word) {
+    return ShellQuoted(word);
+}
+
+struct Case {
+    std::string arguments;
+    std::string out;
+    int status;
+    std::string err = "";
+};
+
+void Check(const Case& c, const ProgramResult& r) {
+    EXPECT_EQ(r.out, c.out) << c.arguments;
+    EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
+    EXPECT_EQ(r.err, c.err) << c.arguments;
 }
 
 TEST(ExtractCliTest, ModesOnFixtureFiles) {
-    const std::string letter = kFixtures + "/letter.txt";
-    const std::string list = kFixtures + "/list-crlf.txt";
-    struct Case {
-        std::string arguments;
-        std::string expected;
-    };
     const Case cases[] = {
-        {letter, "Dayton, OH 45402-1817\nPage 1\n"},
-        {"--mode 3 " + letter,
+        {kLetter, "Dayton, OH 45402-1817\nPage 1\n", 0},
+        {"--mode 3 " + kLetter,
          "Alvarez Garden Supply\n418 Birchwood Ave, Apt 2B\nDayton, OH 45402-1817\n"
-         "Sincerely,\nMartin Kell\nPage 1\n"},
-        {"--mode 4 --above 1 " + list,
-         "77 Quarry Rd\nBarre, VT 05641\nNo address here\n"
-         "Call today: 555-0143\n"},
-        {"--mode 7 --below 1 " + list, "Barre, VT 05641\n\nCall today: 555-0143\n"},
-        {"--mode 6 " + list,
-         "Acme Tools\n77 Quarry Rd\nBarre, VT 05641\nNo address here\n"
-         "Call today: 555-0143\n"},
-        {"--mode 1 " + list + " " + list,
-         "Barre, VT 05641\nCall today: 555-0143\n"
-         "Barre, VT 05641\nCall today: 555-0143\n"},
+         "Sincerely,\nMartin Kell\nPage 1\n",
+         0},
+        {"--mode 4 --above 1 " + kList,
+         "77 Quarry Rd\nBarre, VT 05641\nNo address here\nCall today: 555-0143\n", 0},
+        {"--mode 7 --below 1 " + kList, "Barre, VT 05641\n\nCall today: 555-0143\n", 0},
+        {"--mode 6 " + kList,
+         "Acme Tools\n77 Quarry Rd\nBarre, VT 05641\nNo address here\nCall today: 555-0143\n", 0},
+        {"--mode 1 " + kList + " " + kList,
+         "Barre, VT 05641\nCall today: 555-0143\nBarre, VT 05641\nCall today: 555-0143\n", 0},
+        // a repeated option takes its last value
+        {"--mode 3 --mode 1 " + kLetter, "Dayton, OH 45402-1817\nPage 1\n", 0},
     };
-    for (const Case& c : cases) {
-        const ProgramResult r = RunExtract(c.arguments);
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+}
+
+// Where each row came from, the strict rule, the exit status and the error lines.
+TEST(ExtractCliTest, ProvenanceStrictRuleAndExitStatus) {
+    const std::string nul(1, '\0');
+    const Case cases[] = {
+        {"-n " + kOffices,
+         "2:\"Main\" Building, Room 5\n4:Suite 104\n5:Cullman, AL 35055\n"
+         "6:Tel 256-734-6043\n9:Albany, New York 12207-1001\n10:Page 2\n",
+         0},
+        {"-H --strict " + kOffices + " " + kList,
+         kOffices + ":Cullman, AL 35055\n" + kOffices + ":Albany, New York 12207-1001\n" + kList +
+             ":Barre, VT 05641\n",
+         0},
+        {"--strict -Hn --mode 3 " + kOffices,
+         kOffices + ":3:205 4th Ave. NE\n" + kOffices + ":4:Suite 104\n" + kOffices +
+             ":5:Cullman, AL 35055\n" + kOffices + ":7:\n" + kOffices + ":8:Caf\xe9 Annex\n" +
+             kOffices + ":9:Albany, New York 12207-1001\n",
+         0},
+        {"-H0 " + kLetter, kLetter + nul + "Dayton, OH 45402-1817\n" + kLetter + nul + "Page 1\n",
+         0},
+        {"--list-files -0 " + kLetter + " -", kLetter + nul + "(standard input)" + nul, 0},
+        {"--list-files " + kLetter + " -", kLetter + "\n(standard input)\n", 0},
+        // no row: 1; a failure: 2, the other files still read
+        {"/dev/null", "", 1},
+        {"--mode 2 --strict " + kLetter + " /dev/null",
+         "418 Birchwood Ave, Apt 2B\nDayton, OH 45402-1817\n", 0},
+        {"/nonexistent/a.txt " + kLetter, "Dayton, OH 45402-1817\nPage 1\n", 2,
+         "tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"},
+        {"/nonexistent/a.txt", "", 2,
+         "tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"},
+        // a failure that repeats at every ZIP line is one line
+        {"--mode 7 --below 2147483647 " + kList,
+         "Barre, VT 05641\n\nNo address here\nCall today: 555-0143\nCall today: 555-0143\n", 2,
+         "tarnwell-extract: " + kList + ": Overflow\n"},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+}
+
+TEST(ExtractCliTest, StandardInputPipesAndDevices) {
+    const std::string list = ReadWholeFile(kList);
+    const std::string fed = "cat " + Q(kList) + " | ";
+    const struct {
+        std::string before;
+        std::string arguments;
+        std::string out;
+    } cases[] = {
+        {fed, "", "Barre, VT 05641\nCall today: 555-0143\n"},
+        {fed, "-H -", "(standard input):Barre, VT 05641\n(standard input):Call today: 555-0143\n"},
+        {fed, "-Hn " + Q(kLetter) + " -",
+         kLetter + ":8:Dayton, OH 45402-1817\n" + kLetter + ":12:Page 1\n" +
+             "(standard input):3:Barre, VT 05641\n(standard input):6:Call today: 555-0143\n"},
+        {fed, "-H /dev/stdin", "/dev/stdin:Barre, VT 05641\n/dev/stdin:Call today: 555-0143\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult r = RunShell(c.before + kExtract + " " + c.arguments);
+        EXPECT_EQ(r.out, c.out) << c.arguments;
         EXPECT_EQ(r.status, 0) << c.arguments << "\n" << r.err;
-        EXPECT_EQ(r.out, c.expected) << c.arguments;
-        EXPECT_EQ(r.err, "") << c.arguments;
     }
+    // A named pipe is read to its end once its writer comes.
+    const std::string fifo = (Scratch().path / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramResult piped =
+        RunShell("(cat " + Q(kList) + " >" + Q(fifo) + " &) ; " + kExtract + " -n " + Q(fifo));
+    EXPECT_EQ(piped.out, "3:Barre, VT 05641\n6:Call today: 555-0143\n");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::filesystem::remove(fifo);
 }
 
-TEST(ExtractCliTest, MissingFileIsReportedOthersStillProcessed) {
-    const ProgramResult r = RunExtract("/nonexistent/a.txt " + kFixtures + "/letter.txt");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Dayton, OH 45402-1817\nPage 1\n");
-    EXPECT_EQ(r.err,
-              "tarnwell-extract: /nonexistent/a.txt: No such file or directory "
-              "(Pellucor2021/08/31.Form1.PushButton2_Click, line 124)\n");
-}
-
+// Usage errors: one line that starts with the program's name, nothing read, status 2.
 TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
-    for (const std::string arguments :
-         {"", "--mode 11 x", "--mode x x", "--format html x", "--bogus x"}) {
+    const std::string letter = " " + kLetter;
+    for (const std::string& arguments : std::vector<std::string>{
+             "--mode 11" + letter, "--mode x" + letter, "--format html" + letter,
+             "--bogus" + letter, "--above abc" + letter, "--above ''" + letter,
+             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode"}) {
         const ProgramResult r = RunExtract(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
-        EXPECT_FALSE(r.err.empty()) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
+        EXPECT_EQ(r.err.rfind("tarnwell-extract: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(RunExtract("--help").status, 0);
-    EXPECT_NE(RunExtract("--version").out.find("tarnwell-extract"), std::string::npos);
+    EXPECT_EQ(RunExtract("-V").out, "tarnwell-extract " TARNWELL_VERSION "\n");
+}
+
+// With no PATH and a terminal for standard input, there is nothing to read: say how.
+TEST(ExtractCliTest, NoPathOnATerminalIsAUsageError) {
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    if (child == 0) {
+        ::execl(kExtract.c_str(), kExtract.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(text.rfind("tarnwell-extract: no PATH given", 0), 0u) << text;
+    EXPECT_NE(text.find(" - "), std::string::npos) << text;
 }
 
 TEST(ExtractCliTest, OutputFileIsWrittenAndLeftIntactOnFailure) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tarnwell-cli-out-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string target = (folder / "rows.txt").string();
-    std::ofstream(target) << "earlier results\n";
-
-    ProgramResult r = RunExtract("--output " + target + " " + kFixtures + "/letter.txt");
+    const std::string target = Scratch().File("rows.txt", "earlier results\n");
+    ProgramResult r = RunExtract("--output " + target + " " + kLetter);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadWholeFile(target), "Dayton, OH 45402-1817\nPage 1\n");
 
-    r = RunExtract("--output " + (folder / "missing" / "rows.txt").string() + " " + kFixtures +
-                   "/letter.txt");
-    EXPECT_EQ(r.status, 1);
+    r = RunExtract("--output " + (Scratch().path / "missing" / "rows.txt").string() + " " +
+                   kLetter);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
 
-    r = RunExtract("--output /dev/full " + kFixtures + "/letter.txt");
-    EXPECT_EQ(r.status, 1);
-
-    std::filesystem::remove_all(folder);
-    EXPECT_FALSE(std::filesystem::exists(folder));
+    r = RunExtract("--output /dev/full " + kLetter);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarnwell-extract: /dev/full: No space left on device\n");
 }
 
 TEST(ExtractCliTest, FullStandardOutputIsAFailure) {
-    const int raw =
-        std::system((kExtract + " " + kFixtures + "/letter.txt >/dev/full 2>/dev/null").c_str());
-    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const ProgramResult r = RunShell("(" + kExtract + " " + kLetter + " >/dev/full)");
+    EXPECT_EQ(r.status, 2);
+}
+
+// A real reader's view of the two machine-readable formats: Python's json and csv.
+class ExtractParsedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::string(TARNWELL_PYTHON).empty()) GTEST_SKIP() << "python3 is not installed";
+        // Quotes, a backslash, a TAB, a control character, Windows-1252 text and UTF-8.
+        input = Scratch().File("hard.txt",
+                               "Att: \"Rosa\" Alvarez\\Kell\tx\x01\n"
+                               "Caf\xe9 \x93Le Coin\x94, 5 Main St\n"
+                               "Dayton, OH 45402\n"
+                               "\n"
+                               "M\xc3\xbcller, Apt 2\n"
+                               "Albany, new york 12207-1001\n");
+    }
+    // Runs the extraction into a file, then `script` of Python over that file.
+    ProgramResult Parse(const std::string& arguments, const std::string& script) {
+        const std::string out = (Scratch().path / "parsed-input").string();
+        const ProgramResult r = RunExtract(arguments + " --output " + Q(out) + " " + Q(input));
+        EXPECT_EQ(r.status, 0) << r.err;
+        raw = ReadWholeFile(out);
+        return RunShell(std::string(TARNWELL_PYTHON) + " -c " + Q(script) + " " + Q(out));
+    }
+    std::string input;
+    std::string raw;
+};
+
+TEST_F(ExtractParsedTest, JsonLinesRoundTrip) {
+    const ProgramResult parsed = Parse("--strict --mode 2 --format jsonl", R"(
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    row = json.loads(line)
+    assert list(row) == ["file", "line", "block", "text"], list(row)
+    print(json.dumps([row["line"], row["block"], row["text"]]))
+)");
+    EXPECT_EQ(parsed.err, "");
+    EXPECT_EQ(parsed.out,
+              "[2, 1, \"Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\"]\n"
+              "[3, 1, \"Dayton, OH 45402\"]\n"
+              "[5, 2, \"M\\u00fcller, Apt 2\"]\n"
+              "[6, 2, \"Albany, new york 12207-1001\"]\n");
+    const ProgramResult whole = Parse("--mode 3 --format jsonl", R"(
+import json, sys
+print([json.loads(line)["text"] for line in open(sys.argv[1], encoding="utf-8")][0])
+)");
+    EXPECT_EQ(whole.out, "Att: \"Rosa\" Alvarez\\Kell\tx\x01\n");
+    EXPECT_EQ(raw.substr(0, raw.find('\n') + 1),
+              "{\"file\": " + std::string("\"") + input +
+                  "\", \"line\": 1, \"block\": 1, "
+                  "\"text\": \"Att: \\\"Rosa\\\" Alvarez\\\\Kell\\tx\\u0001\"}\n");
+}
+
+TEST_F(ExtractParsedTest, RecordsRoundTrip) {
+    const ProgramResult parsed = Parse("--mode 3 --strict --format records", R"(
+import csv, json, sys
+with open(sys.argv[1], encoding="utf-8", newline="") as f:
+    print(json.dumps(list(csv.reader(f))))
+)");
+    EXPECT_EQ(parsed.err, "");
+    const std::string file = "\"" + input + "\"";
+    EXPECT_EQ(parsed.out,
+              "[[\"file\", \"line\", \"zip\", \"address\"], [" + file +
+                  ", \"3\", \"45402\", \"Att: \\\"Rosa\\\" Alvarez\\\\Kell\\tx\\u0001\\n"
+                  "Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\\nDayton, OH 45402\"], [" +
+                  file +
+                  ", \"6\", \"12207-1001\", \"\\nM\\u00fcller, Apt 2\\nAlbany, new "
+                  "york 12207-1001\"]]\n");
+    // Records end in CR LF; inside a field the rows are joined with LF alone.
+    EXPECT_EQ(raw.rfind("file,line,zip,address\r\n", 0), 0u);
+    const std::string end = "\nAlbany, new york 12207-1001\"\r\n";
+    ASSERT_GE(raw.size(), end.size());
+    EXPECT_EQ(raw.substr(raw.size() - end.size()), end);
+}
+
+// The README's way of scaling out, run locally: GNU parallel over a generated folder gives
+// the rows of one direct run, each file's rows in one piece.
+TEST(ExtractScaleOutTest, ParallelJobsGiveTheRowsOfOneRun) {
+    const std::string parallel = TARNWELL_PARALLEL;
+    if (parallel.empty()) GTEST_SKIP() << "GNU parallel is not installed";
+    const std::filesystem::path folder = Scratch().path / "letters";
+    for (int i = 0; i < 60; ++i) {
+        std::ostringstream letter;
+        letter << "Dear customer " << i << ",\nPage " << i % 3 + 1 << "\n";
+        for (int k = 0; k <= i % 4; ++k) {
+            letter << "Office " << k << "\n"
+                   << 100 + i << " Elm St\nSalem, OR 973" << 10 + k << "\n\n";
+        }
+        std::filesystem::create_directories(folder / std::to_string(i % 5));
+        std::ofstream(folder / std::to_string(i % 5) / ("letter" + std::to_string(i) + ".txt"))
+            << letter.str();
+    }
+    const std::string common = " -H --format jsonl --mode 2 ";
+    const ProgramResult direct = RunExtract(common + Q(folder.string()));
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const ProgramResult split =
+        RunShell("find " + Q(folder.string()) + " -type f -print0 | " + parallel +
+                 " --will-cite -0 -j 2 -n 7 " + kExtract + common);
+    ASSERT_EQ(split.status, 0) << split.err;
+
+    // Block numbers count per job; without them the rows are the same.
+    const auto rowsOf = [](const std::string& text) {
+        const std::regex block("\"block\": [0-9]+, ");
+        std::vector<std::string> rows;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            rows.push_back(std::regex_replace(line, block, ""));
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_GT(rowsOf(direct.out).size(), 200u);
+    EXPECT_EQ(rowsOf(split.out), rowsOf(direct.out));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/StrictZip.h"
 #include "engine/Zip.h"
 
 namespace tarnwell {
@@ -44,6 +45,68 @@ TEST(ZipTest, LastSpaceSeparatedWordDecides) {
     for (const ZipCase& c : cases) {
         EXPECT_EQ(Zip::hasZipCode(c.text), c.expected) << '"' << c.text << '"';
     }
+}
+
+TEST(StrictZipTest, NeedsAFiveOrNineDigitCodeAfterAStateWord) {
+    const std::vector<ZipCase> cases = {
+        // accepted last words
+        {"Dayton, OH 45402", true},
+        {"Dayton, OH 45402-1817", true},
+        {"Dayton, OH 45402   ", true},
+        {"OH 45402", true},
+        // refused last words
+        {"Dayton, OH 4540", false},
+        {"Dayton, OH 454021", false},
+        {"Dayton, OH 45402-181", false},
+        {"Dayton, OH 454021817", false},
+        {"Dayton, OH 45402--1817", false},
+        {"Dayton, OH 4540-21817", false},
+        {"Dayton, OH 45402.", false},
+        {"Dayton, OH 45402 USA", false},
+        {"Dayton, OH\t45402", false},
+        {"45402", false},
+        {"", false},
+        // state words: codes in capitals, one trailing comma or period removed
+        {"Dayton OH, 45402", true},
+        {"Dayton OH. 45402", true},
+        {"Dayton OH,, 45402", false},
+        {"Dayton, Oh 45402", false},
+        {"Dayton, oh 45402", false},
+        {"Dayton, O.H. 45402", false},
+        {"San Juan, PR 00901", true},
+        {"Washington, DC 20515", true},
+        {"APO AE 09012", true},
+        {"Hagatna, GU 96910", true},
+        {"Saipan, MP 96950", true},
+        {"Pago Pago, AS 96799", true},
+        {"St. Thomas, VI 00802", true},
+        {"Ottawa, ON 45402", false},
+        // full names in any case, several words included
+        {"Dayton, Ohio 45402", true},
+        {"Dayton, OHIO, 45402", true},
+        {"Albany, New York 12207", true},
+        {"Albany, new   york 12207", true},
+        {"Albany, York 12207", false},
+        {"Charleston, West Virginia 25301", true},
+        {"Washington, District of Columbia 20001", true},
+        {"Saipan, Northern Mariana Islands 96950", true},
+        {"Saipan, Mariana Islands 96950", false},
+        // the lines that the default rule takes
+        {"Suite 220", false},
+        {"Page 3", false},
+        {"Tel 202-555-0143", false},
+        {"-----", false},
+        {"Order number 44521", false},
+        {"December 12, 2026", false},
+        {"Springfield IL\r\n62704", false},  // a paragraph whose last line has no space
+        {"Dayton,\r\nOH 45402", false},      // a line break separates no words
+        {"Acme Tools\r\nDayton, Ohio 45402", true},
+    };
+    for (const ZipCase& c : cases) {
+        EXPECT_EQ(Zip::hasStrictZipCode(c.text), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(Zip::PassesZipRule(c.text, true), c.expected) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(Zip::PassesZipRule("Page 3", false));
 }
 
 TEST(ZipTest, CandidatesLongerThan32767CharactersAreNotZipCodes) {

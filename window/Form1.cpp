@@ -1,6 +1,7 @@
 #include "window/Form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -473,6 +474,18 @@ void Form1::BuildControls() {
     text1_->setAccessibleName(QStringLiteral("Lines above"));
     text2_->setAccessibleName(QStringLiteral("Lines below"));
     progressBar1_->setAccessibleName(QString::fromUtf8(kProgressIdleText));
+    BuildStrictZipBox();
+}
+
+// The strict ZIP rule, in the frame's free right-hand part below the paragraph mode.
+void Form1::BuildStrictZipBox() {
+    strictZip_ = new QCheckBox(QStringLiteral("Strict US ZIP codes"), frame1_);
+    strictZip_->setObjectName(QStringLiteral("StrictZip"));
+    strictZip_->setGeometry(Twips(4920, 750, 2760, 255));
+    strictZip_->setAccessibleName(strictZip_->text());
+    strictZip_->setToolTip(
+        QStringLiteral("Count a line only when it ends in a state (code or name) and a 5-digit "
+                       "or 9-digit ZIP code"));
 }
 
 void Form1::SetTabOrder() {
@@ -483,6 +496,7 @@ void Form1::SetTabOrder() {
         options_[1], options_[2], options_[3], options_[4], options_[5], text1_,
         options_[6], text2_,      options_[7], options_[8], options_[9], options_[10]};
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    setTabOrder(options_[10], strictZip_);  // the strict rule follows the last mode
 }
 
 void Form1::ConnectEvents() {
@@ -516,6 +530,8 @@ void Form1::ConnectEvents() {
         connect(options_[static_cast<std::size_t>(n)], &QRadioButton::clicked, this,
                 [this] { Unguarded([this] { modes_->OptionClicked(); }); });
     }
+    connect(strictZip_, &QCheckBox::clicked, this,
+            [this] { Unguarded([this] { modes_->StrictZipClicked(); }); });
     connect(text1_, &QLineEdit::textEdited, this,
             [this] { Unguarded([this] { modes_->BoxChanged(1); }); });
     connect(text2_, &QLineEdit::textEdited, this,
@@ -671,6 +687,14 @@ void Form1::FocusBox(int box) {
     validatingBox_ = true;  // the other box's loss of focus is ours, not the user's
     Box(box)->setFocus(Qt::OtherFocusReason);
     validatingBox_ = validating;
+}
+
+bool Form1::IsStrictZipChecked() {
+    return strictZip_->isChecked();
+}
+
+void Form1::SetStrictZipChecked(bool checked) {
+    strictZip_->setChecked(checked);
 }
 
 // Events ---------------------------------------------------------------------------------

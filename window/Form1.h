@@ -17,6 +17,7 @@
 #include "window/Options.h"
 #include "window/WindowLayout.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -107,8 +108,11 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     std::string BoxText(int box) override;
     void SetBoxText(int box, const std::string& text) override;
     void FocusBox(int box) override;
+    bool IsStrictZipChecked() override;
+    void SetStrictZipChecked(bool checked) override;
 
     void BuildControls();
+    void BuildStrictZipBox();
     void ConnectEvents();
     void SetTabOrder();
     QRect Twips(int left, int top, int width, int height) const;
@@ -151,6 +155,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     QStyle* modeButtonStyle_ = nullptr;  // owned by the window
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
+    QCheckBox* strictZip_ = nullptr;
     QTableView* listView1_ = nullptr;
     QTableView* listView2_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;

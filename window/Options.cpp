@@ -26,6 +26,10 @@ void Options::BoxLostFocus(int box) {
     controls_.FocusBox(box);
 }
 
+void Options::StrictZipClicked() {
+    settings_.SetStrictZip(controls_.IsStrictZipChecked());
+}
+
 void Options::Restore(Trap& formLoadTrap) {
     for (int n = 1; n <= kOptionCount; ++n) {
         formLoadTrap(132 + 2 * n, [&] {
@@ -47,6 +51,9 @@ void Options::Restore(Trap& formLoadTrap) {
         controls_.SetBoxText(2, settings_.Text2());
         BoxChanged(2);
     });
+    // The check box is only set: its key is written when the user changes it.
+    formLoadTrap(158,
+                 [&] { controls_.SetStrictZipChecked(ToTruthValue(settings_.StrictZipText())); });
 }
 
 int Options::SelectedOption() {
@@ -61,6 +68,9 @@ std::string Options::Text1() {
 }
 std::string Options::Text2() {
     return controls_.BoxText(2);
+}
+bool Options::StrictZip() {
+    return controls_.IsStrictZipChecked();
 }
 
 }  // namespace tarnwell

@@ -23,6 +23,9 @@ class OptionControls {
     // Runs no handler.
     virtual void SetBoxText(int box, const std::string& text) = 0;
     virtual void FocusBox(int box) = 0;
+    // The check box "Strict US ZIP codes"; setting it runs no handler.
+    virtual bool IsStrictZipChecked() = 0;
+    virtual void SetStrictZipChecked(bool checked) = 0;
 };
 
 // The behaviour of the "Extract Options" frame: the store mirrors the controls after every
@@ -37,12 +40,15 @@ class Options : public ModeSource {
     void BoxChanged(int box);
     // A box left with a text that is not numeric says so and takes the focus back.
     void BoxLostFocus(int box);
-    // The start-up restore, statements 134 to 156 of the start-up.
+    // A click on the strict check box stores its new state.
+    void StrictZipClicked();
+    // The start-up restore, statements 134 to 158 of the start-up.
     void Restore(Trap& formLoadTrap);
 
     int SelectedOption() override;
     std::string Text1() override;
     std::string Text2() override;
+    bool StrictZip() override;
 
   private:
     OptionControls& controls_;

@@ -59,6 +59,13 @@ void Settings::SetSnapshot(const std::string& scrambled) {
     store_.Write(keys::kSnapshot, scrambled);
 }
 
+std::string Settings::StrictZipText() {
+    return Read(keys::kStrictZip, defaults::kStrictZip);
+}
+void Settings::SetStrictZip(bool strict) {
+    store_.Write(keys::kStrictZip, strict ? kTrue : kFalse);
+}
+
 bool ToTruthValue(const std::string& text) {
     const auto equalsIgnoringCase = [&](std::string_view word) {
         return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {

@@ -15,6 +15,7 @@ inline constexpr const char* kText2 = "Text2";
 inline constexpr const char* kExtension = "Extension";
 inline constexpr const char* kLastFolder = "LastFolder";
 inline constexpr const char* kSnapshot = "Snapshot";
+inline constexpr const char* kStrictZip = "StrictZip";
 // "Option1" to "Option10".
 std::string Option(int n);
 }  // namespace keys
@@ -25,6 +26,7 @@ inline constexpr const char* kOtherOption = "0";  // not selected
 inline constexpr const char* kText = "5";
 inline constexpr const char* kExtension = "txt";
 inline constexpr const char* kLastFolder = "";
+inline constexpr const char* kStrictZip = "False";
 }  // namespace defaults
 
 inline constexpr const char* kTrue = "True";
@@ -50,6 +52,8 @@ class Settings {
     // Two readers name different defaults: the start-up the empty text, the loader "False".
     std::string Snapshot(const std::string& defaultValue);
     void SetSnapshot(const std::string& scrambled);
+    std::string StrictZipText();  // raw stored text; "False" when absent
+    void SetStrictZip(bool strict);
 
   private:
     std::string Read(const std::string& key, std::string_view defaultValue);

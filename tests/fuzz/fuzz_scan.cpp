@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Scan.h"
+#include "engine/StrictZip.h"
 #include "engine/Zip.h"
 
 namespace {
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const int option = 1 + data[0] % 10;
     const std::string count = std::to_string(int(data[1] % 16) - 8);
+    const bool strict = (data[1] & 0x80) != 0;  // the strict ZIP rule as well
     const FileLines lines(std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
 
     // The reader: at least one line, no line holds a line break, and the lines are the
@@ -56,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(joined == stripped);
 
     Collector out;
-    FixedModeSource mode(option, count, count);
+    FixedModeSource mode(option, count, count, strict);
     Trap trap(out, tags::kPushButton2);
-    ScanContext context{mode, out, out, trap};
+    ScanContext context{mode, out, out, trap, strict};
     ExtractAddressLines(lines, option == kParagraphOption, context);
 
     if (option == kParagraphOption) {
@@ -80,7 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 1; k < indices.size(); ++k) Check(indices[k] > indices[k - 1]);
     }
     if (option == 1) {
-        for (std::size_t k = 0; k < indices.size(); ++k) Check(Zip::hasZipCode(lines[indices[k]]));
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            Check(Zip::PassesZipRule(lines[indices[k]], strict));
+        }
+    }
+    if (strict) {
+        // A strict ZIP line is a ZIP line by the default rule too.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (Zip::hasStrictZipCode(lines[i])) Check(Zip::hasZipCode(lines[i]));
+        }
     }
     return 0;
 }

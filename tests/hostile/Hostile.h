@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,25 @@ inline Outcome RunExtract(const std::vector<std::string>& arguments, const std::
     outcome.out = Slurp(outPath);
     outcome.err = Slurp(errPath);
     return outcome;
+}
+
+// Writes `text` into the FIFO at `path` once a reader has opened it, then closes it; gives
+// up after `deadline` seconds without a reader. Join the thread after the run.
+inline std::thread FeedFifo(const std::string& path, std::string text, int deadline = 20) {
+    return std::thread([path, text = std::move(text), deadline] {
+        const auto start = Clock::now();
+        int fd = -1;
+        while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               errno == ENXIO && SecondsSince(start) < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);  // blocking writes from here on
+        if (::write(fd, text.data(), text.size()) < 0) {
+            // the reader went away; the test sees the missing rows
+        }
+        ::close(fd);
+    });
 }
 
 // The lines of a text, without their line ends.

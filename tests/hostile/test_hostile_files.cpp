@@ -16,6 +16,7 @@
 namespace tarnwell {
 namespace {
 
+using hostile::FeedFifo;
 using hostile::Lines;
 using hostile::RunExtract;
 using hostile::SparseFile;
@@ -168,19 +169,18 @@ TEST_F(HostileFileTest, FilesChangedBetweenListingAndReadingAreReportedOnceEach)
 }
 
 // The same from the command line, where the list is the paths given: one report line for
-// the file that is no regular file, the others read.
+// the file that is gone, the others read, a named pipe as a stream once its writer comes.
 TEST_F(HostileFileTest, ExtractNamesTheFileItCouldNotReadAndGoesOn) {
     const std::string before = tree.File("a.txt", "1 A St, Elm WA 98001\n");
     ASSERT_EQ(::mkfifo(P("pipe").c_str(), 0644), 0);
     const std::string after = tree.File("c.txt", "3 C St, Elm WA 98003\n");
+    std::thread writer = FeedFifo(P("pipe"), "2 B St, Elm WA 98002\n");
     const auto run = RunExtract({before, P("pipe"), P("gone.txt"), after}, tree.Root(), 20);
+    writer.join();
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "1 A St, Elm WA 98001\n3 C St, Elm WA 98003\n");
-    const std::vector<std::string> reports = Lines(run.err);
-    ASSERT_EQ(reports.size(), 2u) << run.err;
-    EXPECT_NE(reports[0].find(P("pipe") + ": Not a regular file"), std::string::npos);
-    EXPECT_NE(reports[1].find(P("gone.txt") + ": No such file or directory"), std::string::npos);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "1 A St, Elm WA 98001\n2 B St, Elm WA 98002\n3 C St, Elm WA 98003\n");
+    EXPECT_EQ(run.err, "tarnwell-extract: " + P("gone.txt") + ": No such file or directory\n");
 }
 
 // Mode 10 over a file of address lines is quadratic. The rows tarnwell-extract holds for

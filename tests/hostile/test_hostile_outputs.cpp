@@ -39,7 +39,7 @@ TEST_F(HostileOutputTest, ExtractToAFullDiskFailsOnceAndTheDeviceStays) {
         SCOPED_TRACE(format);
         const auto run =
             RunExtract({"--format", format, "--output", "/dev/full", input}, tree.Root(), 20);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2);
         const std::vector<std::string> reports = Lines(run.err);
         ASSERT_EQ(reports.size(), 1u) << run.err;
         EXPECT_NE(reports[0].find("No space left on device"), std::string::npos) << reports[0];
@@ -49,7 +49,7 @@ TEST_F(HostileOutputTest, ExtractToAFullDiskFailsOnceAndTheDeviceStays) {
 
 TEST_F(HostileOutputTest, ExtractToAMissingFolderFailsOnceAndCreatesNothing) {
     const auto run = RunExtract({"--output", P("missing/out.txt"), input}, tree.Root(), 20);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find("No such file or directory"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(P("missing")));
@@ -69,7 +69,7 @@ TEST_F(HostileOutputTest, ReadOnlyFileIsReplacedOnlyByWhoMayWriteIt) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Slurp(target), "1 A St, Elm WA 98001\n");
     } else {
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
         EXPECT_EQ(Slurp(target), "earlier results\n");
     }

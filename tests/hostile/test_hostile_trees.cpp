@@ -17,6 +17,7 @@ namespace tarnwell {
 namespace {
 
 using hostile::Clock;
+using hostile::FeedFifo;
 using hostile::Lines;
 using hostile::RunExtract;
 using hostile::SecondsSince;
@@ -91,11 +92,13 @@ TEST_F(HostileTreeTest, FifosAndDevicesInADroppedFolderAreNeitherAddedNorOpened)
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out), expected);
-    // Named directly, a FIFO is refused at once instead of waiting for a writer.
+    // Named directly, a FIFO is read as a stream, as cat reads it.
+    std::thread writer = FeedFifo(P("in/pipe"), "9 Fifo Rd, Elm WA 98009\n");
     const auto direct = RunExtract({P("in/pipe"), P("in/a.txt")}, tree.Root(), 20);
+    writer.join();
     ASSERT_FALSE(direct.hung);
-    EXPECT_EQ(direct.status, 1);
-    EXPECT_EQ(Lines(direct.err).size(), 1u) << direct.err;
+    EXPECT_EQ(direct.status, 0) << direct.err;
+    EXPECT_EQ(direct.out, "9 Fifo Rd, Elm WA 98009\n");
 }
 
 TEST_F(HostileTreeTest, AFolderOfAHundredThousandFilesIsListedWholeAndInOrder) {
@@ -204,7 +207,7 @@ TEST_F(HostileTreeTest, NamesWithLineBreaksControlsAndInvalidUtf8) {
 
     // A report names such a file on its one line, escaped as in the list.
     const auto gone = RunExtract({P("odd/gone\nfile.txt"), newline}, tree.Root(), 20);
-    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.status, 2);
     ASSERT_EQ(Lines(gone.err).size(), 1u) << gone.err;
     EXPECT_EQ(gone.err.rfind("tarnwell-extract: " + folder + "gone\\nfile.txt: ", 0), 0u)
         << gone.err;

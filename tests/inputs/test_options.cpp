@@ -19,8 +19,11 @@ class FakeControls : public OptionControls {
     std::string BoxText(int box) override { return boxes.at(box - 1); }
     void SetBoxText(int box, const std::string& text) override { boxes.at(box - 1) = text; }
     void FocusBox(int box) override { focused = box; }
+    bool IsStrictZipChecked() override { return strictZip; }
+    void SetStrictZipChecked(bool checked) override { strictZip = checked; }
 
     int selected = 0;
+    bool strictZip = false;
     std::array<std::string, 2> boxes{"", ""};
     int focused = 0;
 };
@@ -66,6 +69,7 @@ TEST_F(OptionsTest, EveryKeyReadsItsDefaultWhenAbsent) {
     EXPECT_EQ(settings.LastFolder(), "");
     EXPECT_EQ(settings.Snapshot(""), "");
     EXPECT_EQ(settings.Snapshot("False"), "False");
+    EXPECT_EQ(settings.StrictZipText(), "False");
     EXPECT_TRUE(fake.store.writes.empty());  // reading writes nothing
 }
 
@@ -236,6 +240,43 @@ TEST_F(OptionsTest, RunReadsTheControlsLive) {
     controls.boxes[1] = "x";
     EXPECT_EQ(mode.SelectedOption(), 0);
     EXPECT_EQ(mode.Text2(), "x");
+    EXPECT_FALSE(mode.StrictZip());
+    controls.strictZip = true;
+    EXPECT_TRUE(mode.StrictZip());
+}
+
+// The strict check box: its key is written by a click, and read back by the restore, which
+// writes nothing for it; a value that is no truth value leaves the box clear, reported.
+TEST_F(OptionsTest, StrictZipIsStoredOnClickAndRestored) {
+    controls.strictZip = true;
+    options.StrictZipClicked();
+    EXPECT_EQ(fake.store.values["StrictZip"], "True");
+    controls.strictZip = false;
+    options.StrictZipClicked();
+    EXPECT_EQ(fake.store.values["StrictZip"], "False");
+
+    const struct {
+        const char* stored;  // nullptr: absent
+        bool checked;
+        bool reported;
+    } cases[] = {{nullptr, false, false},
+                 {"True", true, false},
+                 {"false", false, false},
+                 {"1", true, false},
+                 {"maybe", false, true}};
+    for (const auto& c : cases) {
+        fake.store.values.clear();
+        fake.reporter.entries.clear();
+        if (c.stored) fake.store.values["StrictZip"] = c.stored;
+        controls.strictZip = false;
+        Restore();
+        EXPECT_EQ(controls.strictZip, c.checked) << (c.stored ? c.stored : "absent");
+        EXPECT_EQ(fake.store.values.count("StrictZip"), c.stored ? 1u : 0u);
+        ASSERT_EQ(fake.reporter.entries.size(), c.reported ? 1u : 0u);
+        if (c.reported) {
+            EXPECT_EQ(fake.reporter.entries[0].line, 158);
+        }
+    }
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ class InstalledTree : public testing::Test {
 TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
     std::vector<std::string> expected = {
         "bin/tarnwell-extract", "share/man/man1/tarnwell-extract.1.gz",
-        "share/doc/tarnwell/copyright", "share/doc/tarnwell/changelog.Debian.gz"};
+        "share/doc/tarnwell/copyright", "share/doc/tarnwell/changelog.Debian.gz",
+        "share/bash-completion/completions/tarnwell-extract",
+        "share/zsh/vendor-completions/_tarnwell-extract",
+        "share/fish/vendor_completions.d/tarnwell-extract.fish"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
          {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/man/man1/tarnwell.1.gz",
@@ -140,6 +143,30 @@ TEST_F(InstalledTree, ExtractRunsFromThePrefix) {
     const Outcome rows = RunProgram({program, "--mode", "1", sample});
     EXPECT_EQ(rows.status, 0);
     EXPECT_NE(rows.output, "");
+}
+
+// The installed bash completion offers the formats and modes after their options, and
+// every long option of the help after "--".
+TEST_F(InstalledTree, BashCompletionOffersOptionsFormatsAndModes) {
+    const fs::path script = Prefix() / "share/bash-completion/completions/tarnwell-extract";
+    const auto complete = [&](const std::string& words, int index) {
+        return RunProgram({"/bin/bash", "-c",
+                           "source \"$0\"; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=" + std::to_string(index) +
+                               "; _tarnwell_extract; echo \"${COMPREPLY[*]}\"",
+                           script.string()});
+    };
+    EXPECT_EQ(complete("tarnwell-extract --format ''", 2).output,
+              "rows jsonl records text csv clipboard\n");
+    EXPECT_EQ(complete("tarnwell-extract --mode = 1", 3).output, "1 10\n");
+    std::string options = " " + complete("tarnwell-extract --", 1).output;
+    options.back() = ' ';  // the newline of echo
+    const Outcome help = RunProgram({(Prefix() / "bin/tarnwell-extract").string(), "--help"});
+    const std::regex option("--([a-z][a-z-]*)");
+    for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end;
+         ++it) {
+        EXPECT_NE(options.find(" " + (*it)[0].str() + " "), std::string::npos) << (*it)[0];
+    }
 }
 
 TEST_F(InstalledTree, ManualPageDocumentsEveryOptionOfTheHelp) {

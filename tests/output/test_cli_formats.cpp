@@ -112,12 +112,12 @@ TEST(ExtractFormatTest, FullDiskIsOneErrorAndAFailureStatus) {
         SCOPED_TRACE(format);
         const ProgramResult r =
             Extract(folder, std::string("--format ") + format + " --output /dev/full " + input);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
     }
     const ProgramResult clip = Extract(folder, "--format clipboard --output /dev/full " + input);
-    EXPECT_EQ(clip.status, 1);
+    EXPECT_EQ(clip.status, 2);
     EXPECT_EQ(std::count(clip.err.begin(), clip.err.end(), '\n'), 1) << clip.err;
 }
 

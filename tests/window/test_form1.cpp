@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -263,10 +264,11 @@ TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
 TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
     Load();
     const char* order[] = {
-        "ListView1",   "ListView2",   "PushButton1", "PushButton5", "PushButton3", "PushButton2",
-        "PushButton8", "PushButton6", "PushButton4", "PushButton7", "PushButton9", "PushButton10",
-        "Option1",     "Option2",     "Option3",     "Option4",     "Option5",     "Text1",
-        "Option6",     "Text2",       "Option7",     "Option8",     "Option9",     "Option10"};
+        "ListView1",   "ListView2",    "PushButton1", "PushButton5", "PushButton3",
+        "PushButton2", "PushButton8",  "PushButton6", "PushButton4", "PushButton7",
+        "PushButton9", "PushButton10", "Option1",     "Option2",     "Option3",
+        "Option4",     "Option5",      "Text1",       "Option6",     "Text2",
+        "Option7",     "Option8",      "Option9",     "Option10",    "StrictZip"};
     // The chain also holds widgets that never take the focus (viewports, the frame).
     const std::set<QString> named(std::begin(order), std::end(order));
     for (std::size_t i = 1; i < std::size(order); ++i) {
@@ -282,9 +284,9 @@ TEST_F(Form1Test, TabKeyWalksTheDesignersOrder) {
     QApplication::setActiveWindow(form.get());
     Find<QWidget>("ListView1")->setFocus(Qt::TabFocusReason);
     const std::vector<std::string> expected = {
-        "ListView2",    "PushButton1", "PushButton5", "PushButton3", "PushButton2",
-        "PushButton8",  "PushButton6", "PushButton4", "PushButton7", "PushButton9",
-        "PushButton10", "Option1",     "Text1",       "Text2",       "ListView1"};
+        "ListView2",   "PushButton1", "PushButton5", "PushButton3", "PushButton2",  "PushButton8",
+        "PushButton6", "PushButton4", "PushButton7", "PushButton9", "PushButton10", "Option1",
+        "Text1",       "Text2",       "StrictZip",   "ListView1"};
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -306,7 +308,7 @@ TEST_F(Form1Test, TabLeavesAFilledList) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), list);
     QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Option10");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "StrictZip");
     EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
@@ -369,6 +371,7 @@ TEST_F(Form1Test, EveryControlHasAnAccessibleName) {
         {"Option4", "Find zip code and extract lines above"},
         {"Option6", "(Old code) Extract all lines that look like an address"},
         {"Option7", "Find zip code and extract lines below"},
+        {"StrictZip", "Strict US ZIP codes"},
     };
     for (const auto& [control, name] : names) {
         EXPECT_EQ(Find<QWidget>(control)->accessibleName(), name) << control;
@@ -611,6 +614,34 @@ TEST_F(Form1Test, AddAllFilesInFolderWalksTheChosenTreeUnderTheBusyPointer) {
     EXPECT_EQ(store.values["Extension"], "txt");
     EXPECT_EQ(store.values["LastFolder"], chosen.Path());
     EXPECT_TRUE(reporter.entries.empty());
+}
+
+// The strict check box is stored the moment it is clicked, comes back at the next start, and
+// the run reads it with the mode.
+TEST_F(Form1Test, StrictZipBoxIsSavedRestoredAndReadByTheRun) {
+    Load();
+    auto* box = Find<QCheckBox>("StrictZip");
+    EXPECT_EQ(box->text(), "Strict US ZIP codes");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->parentWidget()->objectName(), "Frame1");
+    EXPECT_EQ(store.values.count("StrictZip"), 0u);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(store.values["StrictZip"], "True");
+
+    Load();  // the next start
+    box = Find<QCheckBox>("StrictZip");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(reporter.entries.empty());
+    form->Inputs().Append(app.File("letter.txt", "Page 3\nDayton, OH 45402\nTel 555-0143\n"));
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->Results().RowCount(), 1u);
+    EXPECT_EQ(form->Results().data(form->Results().index(0, 0)).toString().toStdString(),
+              "Dayton, OH 45402");
+
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_EQ(store.values["StrictZip"], "False");
 }
 
 // The run ----------------------------------------------------------------------------------

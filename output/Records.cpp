@@ -1,0 +1,71 @@
+#include "output/Records.h"
+
+#include "engine/Text.h"
+
+namespace tarnwell {
+namespace {
+
+// The last space-separated word of a line; empty when it holds only spaces.
+std::string_view LastWord(std::string_view line) {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end == std::string_view::npos) return {};
+    const std::size_t space = line.rfind(' ', end);
+    const std::size_t begin = space == std::string_view::npos ? 0 : space + 1;
+    return line.substr(begin, end + 1 - begin);
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out.push_back('"');
+    for (const char c : field) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+Records::Records(BufferedOutput& out) : out_(out) {
+    out_.Write("file,line,zip,address\r\n");
+}
+
+void Records::StartFile(std::string_view name) {
+    WriteGroup();  // groups never reach across files
+    file_ = RowToUtf8(name);
+}
+
+void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
+    if (origin.groupStart || !open_) {
+        WriteGroup();
+        open_ = true;
+        anchorLine_ = origin.anchorLine;
+    } else {
+        address_.push_back('\n');
+    }
+    const std::string text = RowToUtf8(row);
+    address_ += text;
+    if (origin.line == origin.anchorLine) zip_ = LastWord(text);
+}
+
+void Records::WriteGroup() {
+    if (!open_) return;
+    record_.clear();
+    AppendCsvField(record_, file_);
+    record_.push_back(',');
+    record_ += std::to_string(anchorLine_);
+    record_.push_back(',');
+    AppendCsvField(record_, zip_);
+    record_.push_back(',');
+    AppendCsvField(record_, address_);
+    record_ += "\r\n";
+    out_.Write(record_);
+    open_ = false;
+    zip_.clear();
+    address_.clear();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output/FileRowSink.h"
+#include "output/StreamOutput.h"
+
+namespace tarnwell {
+
+// Appends one CSV field as RFC 4180 has it: quoted when it holds a comma, a quote, CR or
+// LF, with its quotes doubled.
+void AppendCsvField(std::string& out, std::string_view field);
+
+// One CSV record per group of rows, in UTF-8 with CR LF, after the header
+//   file,line,zip,address
+// : the file, the number of the group's ZIP line (a paragraph's last line), the last word
+// of that line, and the group's rows joined with LF.
+class Records final : public FileRowSink {
+  public:
+    explicit Records(BufferedOutput& out);
+
+    void StartFile(std::string_view name) override;
+    void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void Finish() override { WriteGroup(); }
+
+  private:
+    void WriteGroup();
+
+    BufferedOutput& out_;
+    std::string file_;  // the current file's name, as UTF-8
+    // The open group: nothing is written until its last row has come.
+    bool open_ = false;
+    std::uint64_t anchorLine_ = 0;
+    std::string zip_;
+    std::string address_;
+    std::string record_;  // the record being written, reused
+};
+
+}  // namespace tarnwell

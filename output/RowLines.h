@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "output/FileRowSink.h"
+#include "output/StreamOutput.h"
+
+namespace tarnwell {
+
+// The rows format: each row's bytes and a newline, optionally after the file's name and
+// the row's line number ("NAME:LINE:ROW").
+class RowLines final : public FileRowSink {
+  public:
+    struct Prefix {
+        bool fileName = false;
+        bool lineNumber = false;
+        // The name as written before a row, separator included ("a.txt:" or "a.txt\0").
+        std::function<std::string(std::string_view)> nameField;
+    };
+
+    RowLines(BufferedOutput& out, Prefix prefix) : out_(out), prefix_(std::move(prefix)) {}
+
+    void StartFile(std::string_view name) override;
+    void AppendRow(std::string_view row) override {
+        out_.Write(row);
+        out_.Put('\n');
+    }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+
+  private:
+    BufferedOutput& out_;
+    Prefix prefix_;
+    std::string nameField_;
+};
+
+}  // namespace tarnwell

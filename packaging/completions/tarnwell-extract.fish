@@ -1,0 +1,28 @@
+# fish completion for tarnwell-extract: options, modes, formats; file names otherwise.
+complete -c tarnwell-extract -l mode -x -d 'The extraction mode' -a '1\t"the ZIP line"
+2\t"1 line above"
+3\t"2 lines above"
+4\t"--above lines above"
+5\t"all lines above"
+6\t"whole paragraphs"
+7\t"--below lines below"
+8\t"2 lines below"
+9\t"1 line below"
+10\t"all lines below"'
+complete -c tarnwell-extract -l above -x -d 'The count of lines above for mode 4'
+complete -c tarnwell-extract -l below -x -d 'The count of lines below for mode 7'
+complete -c tarnwell-extract -l strict -d 'Only lines that end in a state and a 5- or 9-digit ZIP code'
+complete -c tarnwell-extract -l format -x -d 'What is written' -a 'rows\t"each row and a newline"
+jsonl\t"one JSON object per row"
+records\t"RFC 4180 CSV, one record per address"
+text\t"the window\'s text file"
+csv\t"the window\'s comma-delimited file"
+clipboard\t"the window\'s clipboard text"'
+complete -c tarnwell-extract -s H -l with-filename -d 'Print the file name before each row'
+complete -c tarnwell-extract -s n -l line-number -d 'Print the line number before each row'
+complete -c tarnwell-extract -s 0 -l null -d 'End file names with a NUL'
+complete -c tarnwell-extract -l output -r -F -d 'Write to FILE instead of standard output'
+complete -c tarnwell-extract -l ext -x -d 'The extension of the files a folder adds'
+complete -c tarnwell-extract -l list-files -d 'Print the files that would be read, and read none'
+complete -c tarnwell-extract -s h -l help -d 'Print the help and exit'
+complete -c tarnwell-extract -s V -l version -d 'Print the version and exit'
