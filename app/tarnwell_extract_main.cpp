@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,11 +17,13 @@
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
+#include "output/OutputTarget.h"
 #include "output/ResultRows.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
 #include "output/StreamOutput.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/StandardStreams.h"
 
 #ifndef TARNWELL_VERSION
 #define TARNWELL_VERSION "0.0.0"
@@ -36,6 +40,8 @@ class RowsFormat : public RowSink {
     void AppendRow(std::string_view row) override {
         out_.Write(row);
         out_.Put('\n');
+        // A write failed (a full disk): the run ends here; the final flush reports it.
+        if (out_.Failed()) throw OperationAbandoned();
     }
 
   private:
@@ -119,9 +125,16 @@ int Run(const Options& options) {
                      reporter, onTerminal);
     ExtractionRun run(host);
     run.PushButton2_Click();
-    if (holdRows) {
+    // A run that read no file leaves --output as it was.
+    const bool keepOld = !options.output.empty() && run.FilesRead() == 0;
+    if (holdRows && !keepOld) {
         const std::string where = options.output.empty() ? "standard output" : options.output;
         if (!WriteHeldRows(options.format, where, heldTable, host, out, reporter)) return 1;
+    }
+    if (keepOld) {
+        std::fprintf(stderr, "tarnwell-extract: %s left as it was: no file was read\n",
+                     EscapedPath(options.output).c_str());
+        return 1;
     }
     try {
         out.Flush();
@@ -138,6 +151,8 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     Options options;
     CLI::App app{
         "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
@@ -160,7 +175,9 @@ int main(int argc, char** argv) {
                    "clipboard: the window's clipboard text, as UTF-8")
         ->check(CLI::IsMember({"rows", "text", "csv", "clipboard"}))
         ->default_val("rows");
-    app.add_option("--output", options.output, "write to FILE instead of standard output");
+    app.add_option("--output", options.output, "write to FILE instead of standard output")
+        ->check(CLI::Validator(
+            [](const std::string& name) { return name.empty() ? "an empty FILE" : ""; }, "FILE"));
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
@@ -183,7 +200,12 @@ int main(int argc, char** argv) {
             std::fputs(EscapedPath(path).c_str(), stdout);
             std::fputc('\n', stdout);
         }
-        return std::fflush(stdout) == 0 ? failed : 1;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "tarnwell-extract: cannot write standard output: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+        return failed;
     }
     const int status = Run(options);
     return status != 0 ? status : failed;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <random>
 
+#include "output/OutputTarget.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/StandardStreams.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtShell.h"
@@ -12,6 +14,8 @@
 #include "window/Form1.h"
 
 int main(int argc, char* argv[]) {
+    tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     QApplication::setOrganizationName(QStringLiteral("Quenbry"));

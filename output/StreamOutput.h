@@ -44,26 +44,4 @@ class BufferedOutput {
     int error_ = 0;  // errno of the first failed write, 0 while all went well
 };
 
-// A new file that replaces the file at `path` only when Commit succeeds: the bytes go
-// to a temporary file beside it first, so a failure part-way leaves the old file intact.
-// A target that is not a regular file (a device, a pipe) is written in place. An existing
-// file the user may not write is refused (EACCES), though its folder would allow the rename.
-class ReplacingFile {
-  public:
-    explicit ReplacingFile(std::string path);  // throws std::system_error
-    ~ReplacingFile();                          // removes the temporary file unless committed
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    int fd() const { return fd_; }
-    void Commit();  // throws std::system_error
-
-  private:
-    std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool direct_ = false;  // the target is a device or a pipe, written in place
-    bool committed_ = false;
-};
-
 }  // namespace tarnwell
