@@ -45,6 +45,24 @@ TEST_F(HostileFileTest, BinaryBytesAndNulsAreReadAsTheyAreAndRowsKeepThem) {
     EXPECT_EQ(rows.back(), "Box 9, Elm WA 98001");
 }
 
+// A count too large for the window arithmetic overflows on every ZIP line of a file: one
+// report per file, not one per line, and each ZIP line still takes every line below it.
+TEST_F(HostileFileTest, HugeCountIsReportedOncePerFile) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::to_string(i) + " Elm St, Elm WA 98001\n";
+    const std::string file = tree.File("many.txt", text);
+    const auto run = RunExtract({"--mode", "7", "--below", "2147483647", file, file}, tree.Root());
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> reports = Lines(run.err);
+    ASSERT_EQ(reports.size(), 2u) << run.err.substr(0, 2000);
+    for (const std::string& report : reports) {
+        EXPECT_NE(report.find("Overflow (Pellucor2021/08/31.Zip.FindELines, line 122)"),
+                  std::string::npos)
+            << report;
+    }
+    EXPECT_EQ(Lines(run.out).size(), std::size_t(2) * 300 * 301 / 2);
+}
+
 TEST_F(HostileFileTest, OneLineOfAHundredMegabytesIsOneRow) {
     constexpr off_t kSize = off_t(100) << 20;
     const std::string tail = " Springfield IL 62701";
