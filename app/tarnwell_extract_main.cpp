@@ -132,7 +132,7 @@ int Run(const Options& options) {
         if (!WriteHeldRows(options.format, where, heldTable, host, out, reporter)) return 1;
     }
     if (keepOld) {
-        std::fprintf(stderr, "tarnwell-extract: %s left as it was: no file was read\n",
+        std::fprintf(stderr, "tarnwell-extract: %s not written: no input file was read\n",
                      EscapedPath(options.output).c_str());
         return 1;
     }

@@ -302,18 +302,20 @@ TEST_F(OutputTargetTest, EachKindOfTargetKeepsWhatItShould) {
                      2,
                      [&](const std::string&, const Finished&) {}});
 
-    cases.push_back({"a run that read no file",
-                     [&](const std::string& f) {
-                         tree.File(f.substr(tree.Root().size() + 1) + "/kept", old);
-                         return f + "/kept";
-                     },
-                     {},
-                     1,
-                     [&](const std::string& f, const Finished& run) {
-                         EXPECT_EQ(Slurp(f + "/kept"), old);
-                         EXPECT_NE(run.err.find("left as it was"), std::string::npos) << run.err;
-                     },
-                     true});
+    cases.push_back(
+        {"a run that read no file",
+         [&](const std::string& f) {
+             tree.File(f.substr(tree.Root().size() + 1) + "/kept", old);
+             return f + "/kept";
+         },
+         {},
+         1,
+         [&](const std::string& f, const Finished& run) {
+             EXPECT_EQ(Slurp(f + "/kept"), old);
+             EXPECT_NE(run.err.find("not written: no input file was read"), std::string::npos)
+                 << run.err;
+         },
+         true});
 
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.name);
