@@ -24,6 +24,7 @@
 #include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
 #include "output/JsonLines.h"
+#include "output/OutputTarget.h"
 #include "output/Records.h"
 #include "output/ResultRows.h"
 #include "output/RowLines.h"
@@ -31,6 +32,7 @@
 #include "output/SaveList.h"
 #include "output/StreamOutput.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/StandardStreams.h"
 
 #ifndef TARNWELL_VERSION
 #define TARNWELL_VERSION "0.0.0"
@@ -160,6 +162,13 @@ int Run(const Options& options) {
     ExtractionRun run(host);
     run.PushButton2_Click();
     rows->Finish();
+    // A run that read no file leaves --output as it was.
+    const bool keepOld = !options.output.empty() && run.FilesRead() == 0;
+    if (keepOld) {
+        std::fputs(ErrorLine(options.output, "not written: no input file was read").c_str(),
+                   stderr);
+        return reporter.Count() > 0 ? status::kTrouble : status::kNotFound;
+    }
     if (HoldsRows(options.format) &&
         !WriteHeldRows(options.format, where, heldTable, host, out, reporter)) {
         return status::kTrouble;
@@ -202,6 +211,8 @@ constexpr const char* kFooter =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     Options options;
     CLI::App app{kDescription, std::string(kProgramName)};
     app.footer(kFooter);
@@ -237,7 +248,9 @@ int main(int argc, char** argv) {
     app.add_flag("-0,--null", options.nullAfterName,
                  "end each file name with a NUL instead of ':' (-H) or a newline\n"
                  "(--list-files), and write names unescaped");
-    app.add_option("--output", options.output, "write to FILE instead of standard output");
+    app.add_option("--output", options.output, "write to FILE instead of standard output")
+        ->check(CLI::Validator(
+            [](const std::string& name) { return name.empty() ? "an empty FILE" : ""; }, "FILE"));
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");

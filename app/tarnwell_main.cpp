@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "output/OutputTarget.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/StandardStreams.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtShell.h"
@@ -57,6 +59,8 @@ bool AnswerHelpOrVersion(int argc, char* argv[], int& status) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     int status = 0;
     if (AnswerHelpOrVersion(argc, argv, status)) return status;
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/Main.h"
+#include "engine/OncePerFileReporter.h"
 #include "engine/RFTSFSO.h"
 
 namespace tarnwell {
@@ -12,6 +13,7 @@ void ExtractionRun::PushButton2_Click() {
     if (isExtracting_) return;  // [104] a second start during a run does nothing
     Trap trap(host_.Reporter(), tags::kPushButton2);
     isExtracting_ = true;  // [106]
+    filesRead_ = 0;
     bool empty = false;
     trap(108, [&] { empty = host_.InputCount() == 0; });
     if (empty) {
@@ -31,12 +33,16 @@ void ExtractionRun::PushButton2_Click() {
     isExtracting_ = false;  // [230]
 }
 
-void ExtractionRun::ProcessFiles(Trap& trap) {
+void ExtractionRun::ProcessFiles(Trap& runTrap) {
+    // A cause is reported once per file, however many of its lines it fails on.
+    OncePerFileReporter reporter(runTrap.Reporter());
+    Trap trap(reporter, tags::kPushButton2);
     int n = 0;
     trap(112, [&] { n = host_.InputCount(); });
     // n is taken once; entries added meanwhile wait for the next run. Should the list
     // shrink during a yield, the run stops at its end instead of reading past it.
     for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
+        reporter.StartFile();
         std::string path;
         FileLines lines;  // a file that cannot be read contributes no rows
         trap(114, [&] { path = host_.InputItem(i); });
@@ -45,13 +51,14 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
              [&] { host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path)); });
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
-        trap(124, [&] {
+        const bool read = trap(124, [&] {
             lines = host_.ReadLines(path);
             if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
                 lines = FileLines();
                 throw Failure("Overflow");
             }
         });
+        if (read) ++filesRead_;
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
         bool strictZip = false;

@@ -40,12 +40,15 @@ class ExtractionRun {
 
     void PushButton2_Click();
     bool IsExtracting() const { return isExtracting_; }
+    // Files of the last run that were read to the end.
+    int FilesRead() const { return filesRead_; }
 
   private:
     void ProcessFiles(Trap& trap);
 
     ExtractionHost& host_;
     bool isExtracting_ = false;
+    int filesRead_ = 0;
 };
 
 }  // namespace tarnwell

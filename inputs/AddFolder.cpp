@@ -5,7 +5,6 @@
 
 #include "engine/Main.h"
 #include "engine/Text.h"
-#include "inputs/Cp1252.h"
 #include "window/Settings.h"
 
 namespace tarnwell {
@@ -42,16 +41,6 @@ bool IsWalkableAttribute(std::uint32_t value) {
 }
 
 }  // namespace
-
-bool HasBadChars(std::string_view name) {
-    for (char c : cp1252::Encode(name)) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || (code >= 127 && code <= 159) || code == cp1252::kUnrepresentable) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     if (pattern == kAllFiles) return true;
@@ -170,12 +159,12 @@ void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<st
         }
         for (const std::string& name : subfolders) {  // [118]
             trap(120, [&] { yielder_.Yield(); });
-            if (name.size() >= kMaxPath) continue;              // [124]
-            if (HasBadChars(name)) continue;                    // [126]
-            if (name.find('?') != std::string::npos) continue;  // [128]
-            if (name == "." || name == "..") continue;          // [130]
-            std::string path = folder + name;                   // [132]
-            path.push_back(kSeparator);                         // [134]
+            // Every name the file system gives can be opened here, whatever characters
+            // it holds, so no name is skipped for its characters.
+            if (name.size() >= kMaxPath) continue;      // [124]
+            if (name == "." || name == "..") continue;  // [130]
+            std::string path = folder + name;           // [132]
+            path.push_back(kSeparator);                 // [134]
             if (FirstVisit(path)) found.push_back(std::move(path));
         }
         if (deniedOrMissing) {  // [140 to 148] the first entry that names this folder goes

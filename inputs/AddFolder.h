@@ -29,10 +29,6 @@ inline constexpr std::uint32_t kHiddenArchiveFile = 34;
 
 inline constexpr const char* kAllFiles = "*.*";
 
-// True at the first character whose Windows-1252 code is below 32, from 127 to 159, or
-// 63 (a question mark, or a character the set cannot represent).
-bool HasBadChars(std::string_view name);
-
 // '*' matches any run, '?' one character, letter case is ignored; "*.*" matches every
 // name, also names without a dot.
 bool WildcardMatch(std::string_view pattern, std::string_view name);

@@ -1,6 +1,7 @@
 #include "inputs/Samples.h"
 
 #include "engine/Main.h"
+#include "engine/Text.h"
 #include "inputs/AddFolder.h"
 #include "inputs/Cp1252.h"
 #include "window/Settings.h"
@@ -11,11 +12,22 @@ namespace {
 constexpr char kSeparator = Main::kPathSeparator;
 constexpr char kSampleDelimiter = '|';
 
-// Walks the text's codes with the key's, cycling through the key.
+int AddCodes(int c, int k) {
+    int v = c + k;
+    if (v > 255) v -= 255;
+    return v;
+}
+
+int SubtractCodes(int c, int k) {
+    int v = c - k;
+    if (v < 1) v += 255;
+    return v;
+}
+
+// Walks the codes (bytes 1 to 255) with the key's, cycling through the key.
 template <class Combine>
-std::string Transform(std::string_view text, std::string_view key, Yielder& yielder,
-                      Combine combine) {
-    const std::string codes = cp1252::Encode(text);
+std::string TransformCodes(std::string_view codes, std::string_view key, Yielder& yielder,
+                           Combine combine) {
     if (codes.size() > kMaxScrambleLength) throw Failure("Overflow");
     const std::string keyCodes = cp1252::Encode(key);
     std::string result;
@@ -27,25 +39,37 @@ std::string Transform(std::string_view text, std::string_view key, Yielder& yiel
         if (!keyCodes.empty()) k = (k + 1) % keyCodes.size();
         result.push_back(static_cast<char>(combine(static_cast<unsigned char>(c), keyCode)));
     }
-    return cp1252::Decode(result);
+    return result;
 }
 
 }  // namespace
 
 std::string ScrambleText(std::string_view text, std::string_view key, Yielder& yielder) {
-    return Transform(text, key, yielder, [](int c, int k) {
-        int v = c + k;
-        if (v > 255) v -= 255;
-        return v;
-    });
+    return cp1252::Decode(TransformCodes(cp1252::Encode(text), key, yielder, AddCodes));
 }
 
 std::string UnscrambleText(std::string_view text, std::string_view key, Yielder& yielder) {
-    return Transform(text, key, yielder, [](int c, int k) {
-        int v = c - k;
-        if (v < 1) v += 255;
-        return v;
-    });
+    return cp1252::Decode(TransformCodes(cp1252::Encode(text), key, yielder, SubtractCodes));
+}
+
+std::string ScrambleSampleList(std::string_view list, Yielder& yielder) {
+    return cp1252::Decode(TransformCodes(list, kSampleKey, yielder, AddCodes));
+}
+
+std::string UnscrambleSampleList(std::string_view stored, Yielder& yielder) {
+    const std::string codes =
+        TransformCodes(cp1252::Encode(stored), kSampleKey, yielder, SubtractCodes);
+    std::string list;
+    list.reserve(codes.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = codes.find(kSampleDelimiter, start);
+        list += RowToUtf8(std::string_view(codes).substr(start, end - start));
+        if (end == std::string::npos) break;
+        list.push_back(kSampleDelimiter);
+        start = end + 1;
+    }
+    return list;
 }
 
 SampleFiles::SampleFiles(std::string applicationPath, platform::Services& services,
@@ -64,7 +88,7 @@ void SampleFiles::RecordSampleList() {
         joined += prefix + name + kSampleDelimiter;
     }
     if (!joined.empty()) joined.pop_back();
-    settings_.SetSnapshot(ScrambleText(joined, kSampleKey, services_.yielder));
+    settings_.SetSnapshot(ScrambleSampleList(joined, services_.yielder));
 }
 
 void SampleFiles::PushButton10_Click(InputListView& list, ErrorReporter& reporter) {
@@ -74,7 +98,7 @@ void SampleFiles::PushButton10_Click(InputListView& list, ErrorReporter& reporte
 
 void SampleFiles::LoadSampleFiles(InputListView& list) {
     const std::string recorded =
-        UnscrambleText(settings_.Snapshot(kFalse), kSampleKey, services_.yielder);
+        UnscrambleSampleList(settings_.Snapshot(kFalse), services_.yielder);
     if (!recorded.empty()) {
         std::size_t start = 0;
         while (true) {

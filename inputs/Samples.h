@@ -29,6 +29,14 @@ std::string ScrambleText(std::string_view text, std::string_view key, Yielder& y
 // The inverse for texts of codes 1 to 255 and a key of letters.
 std::string UnscrambleText(std::string_view text, std::string_view key, Yielder& yielder);
 
+// The stored form of a sample list ("|" between the paths): the list's bytes are the
+// codes that are scrambled with the sample key, so a path in any script is kept whole.
+std::string ScrambleSampleList(std::string_view list, Yielder& yielder);
+// The list back from its stored form. Each path's codes are its UTF-8 bytes when they are
+// valid UTF-8, else the Windows-1252 codes of a list recorded from those characters, so
+// every ASCII and Windows-1252 list stored before reads as it did.
+std::string UnscrambleSampleList(std::string_view stored, Yielder& yielder);
+
 // The example files of the Samples folder beside the program: recorded once, in scrambled
 // form, under "Snapshot"; loaded into the input list on request.
 class SampleFiles {

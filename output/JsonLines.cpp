@@ -60,6 +60,7 @@ void JsonLines::AppendScannedRow(std::string_view row, const RowOrigin& origin) 
     AppendJsonString(line_, RowToUtf8(row));
     line_ += "}\n";
     out_.Write(line_);
+    out_.StopIfFailed();
 }
 
 }  // namespace tarnwell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,55 @@
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
+
+// The file the results go to, opened so that nothing is lost or changed that should not
+// be. The bytes go to a temporary file beside the target first; Commit puts them in
+// place, so a failure part-way, or no Commit at all, leaves the old target as it was.
+//
+// How they are put in place depends on what the path names:
+// - the same file as one of the process's open descriptors (/dev/stdout under ">>", a
+//   file the caller's shell opened): written through that descriptor, at its offset;
+// - anything but a regular file (a device, a pipe): written in place;
+// - a regular file with more than one link, owned by another user, or carrying extended
+//   attributes or ACLs: the finished bytes are copied into it, so it keeps its owner,
+//   links and attributes;
+// - any other regular file, or none yet: the temporary file is renamed over it, with the
+//   old file's permissions (less set-user-ID and set-group-ID) and group.
+// A symbolic link is followed to the file it names and stays a link, but not one owned by
+// another user in a sticky folder anyone may write to. A dangling or looping link, an
+// empty path, and an existing file the user may not write are refused.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(std::string path);  // throws std::system_error
+    ~ReplacingFile();                          // removes the temporary file unless committed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    int fd() const { return fd_; }
+    void Commit();  // throws std::system_error
+
+    enum class Way { Rename, CopyInto, Direct };
+    Way HowPutInPlace() const { return way_; }
+
+  private:
+    void OpenTemporary(const std::string& folder, const std::string& name, bool anywhere);
+    void CopyIntoTarget();
+
+    std::string path_;       // the file the bytes end up in (links followed)
+    std::string temporary_;  // empty when the bytes go straight to the target
+    int fd_ = -1;            // where the bytes are written now
+    int targetFd_ = -1;      // CopyInto: the target, open for writing from the start
+    int slot_ = -1;          // the temporary file's entry among those removed on interrupt
+    Way way_ = Way::Rename;
+    bool committed_ = false;
+};
+
+// Removes the temporary files of every ReplacingFile not yet committed. Safe to call from
+// a signal handler, and just before the process ends without running destructors.
+void RemoveUnfinishedOutputs() noexcept;
+
+// On SIGINT, SIGTERM and SIGHUP: RemoveUnfinishedOutputs, then end with 128 + the signal.
+void RemoveUnfinishedOutputsOnInterrupt();
 
 // Where a writer's text goes. The writers produce the same bytes whatever the target, so
 // the window's saves and tarnwell-extract cannot drift apart.

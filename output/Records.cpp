@@ -49,6 +49,7 @@ void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
     const std::string text = RowToUtf8(row);
     address_ += text;
     if (origin.line == origin.anchorLine) zip_ = LastWord(text);
+    out_.StopIfFailed();
 }
 
 void Records::WriteGroup() {

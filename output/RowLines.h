@@ -26,6 +26,7 @@ class RowLines final : public FileRowSink {
     void AppendRow(std::string_view row) override {
         out_.Write(row);
         out_.Put('\n');
+        out_.StopIfFailed();
     }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
 

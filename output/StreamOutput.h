@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/ErrorReport.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,11 @@ class BufferedOutput {
     void Flush();
     // True once a write has failed; later writes are dropped until Flush reports it.
     bool Failed() const { return error_ != 0; }
+    // Ends the run at the first failed write (a full disk): nothing after it could land.
+    // The run catches OperationAbandoned; the final flush reports the failure.
+    void StopIfFailed() const {
+        if (Failed()) throw OperationAbandoned();
+    }
 
   private:
     void WriteSlow(std::string_view bytes);
@@ -42,28 +49,6 @@ class BufferedOutput {
     std::size_t capacity_;
     std::size_t used_ = 0;
     int error_ = 0;  // errno of the first failed write, 0 while all went well
-};
-
-// A new file that replaces the file at `path` only when Commit succeeds: the bytes go
-// to a temporary file beside it first, so a failure part-way leaves the old file intact.
-// A target that is not a regular file (a device, a pipe) is written in place. An existing
-// file the user may not write is refused (EACCES), though its folder would allow the rename.
-class ReplacingFile {
-  public:
-    explicit ReplacingFile(std::string path);  // throws std::system_error
-    ~ReplacingFile();                          // removes the temporary file unless committed
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    int fd() const { return fd_; }
-    void Commit();  // throws std::system_error
-
-  private:
-    std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool direct_ = false;  // the target is a device or a pipe, written in place
-    bool committed_ = false;
 };
 
 }  // namespace tarnwell

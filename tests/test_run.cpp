@@ -123,6 +123,34 @@ TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
 }
 
+// A count too large for the window arithmetic fails the same way on every ZIP line: it is
+// reported once per file, and each ZIP line still takes every line below it. The run
+// counts the files it read.
+TEST_F(RunTest, OverflowingCountIsReportedOncePerFile) {
+    host.mode = FixedModeSource(7, "5", "2147483647");
+    const std::string three = Write("three.txt", "A 1\nB 2\nC 3\n");
+    host.inputs = {three, (folder_ / "gone.txt").string(), three};
+    run.PushButton2_Click();
+    const std::vector<std::string> once = {"A 1", "B 2", "C 3", "B 2", "C 3", "C 3"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(host.rows, twice);
+    std::vector<std::string> seen;
+    for (const ErrorReportEntry& r : host.reports) {
+        seen.push_back(r.description + " " + r.tag + std::to_string(r.line));
+    }
+    const std::string overflow = "Overflow in Pellucor2021/08/31.Zip.FindELines 122";
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{
+            overflow, "No such file or directory in Pellucor2021/08/31.Form1.PushButton2_Click 124",
+            overflow}));
+    EXPECT_EQ(run.FilesRead(), 2);
+    host.inputs = {(folder_ / "gone.txt").string()};
+    run.PushButton2_Click();
+    EXPECT_EQ(run.FilesRead(), 0);
+}
+
 TEST_F(RunTest, SecondStartDuringAYieldIsIgnored) {
     host.inputs = {Write("a.txt", "Boston, MA 02101\n")};
     int nested = 0;

@@ -28,6 +28,7 @@
 #include "inputs/AddFolder.h"
 #include "inputs/InputFileList.h"
 #include "inputs/Samples.h"
+#include "output/OutputTarget.h"
 #include "platform/qt/CursorFile.h"
 #include "window/ApplicationTitle.h"
 #include "window/InputFilesModel.h"
@@ -444,6 +445,15 @@ void Form1::BuildControls() {
     results_ = new ResultsModel(this);
     listView2_->setModel(results_);
     results_->SetSelectionModel(listView2_->selectionModel());
+    // Rows beyond what the view can position stay in the store; the user hears so once.
+    results_->SetViewRowLimit(
+        ResultsModel::ViewRowLimit(listView2_->verticalHeader()->defaultSectionSize()));
+    connect(
+        results_, &ResultsModel::ViewLimitReached, this,
+        [this](qulonglong shown) {
+            Unguarded([this, shown] { environment_.dialogs.Message(ViewLimitMessage(shown)); });
+        },
+        Qt::QueuedConnection);
 
     constexpr Band bottom = Band::Bottom;
     MakeButton(6, "Save Results As Text File", Twips(120, 10605, 3840, 405), Span::LeftHalf,
@@ -823,6 +833,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // walk or a save) ends the program there: nothing of the operation may run on. The
     // settings are already on disk.
     if (yielder_.InsideYield() && environment_.endProgram) {
+        RemoveUnfinishedOutputs();  // a save cut short leaves no temporary file behind
         environment_.endProgram();
         event->ignore();
         return;

@@ -19,7 +19,17 @@ constexpr std::size_t kMaxViewRows = INT_MAX;
 
 }  // namespace
 
-ResultsModel::ResultsModel(QObject* parent) : QAbstractListModel(parent) {}
+ResultsModel::ResultsModel(QObject* parent)
+    : QAbstractListModel(parent), viewLimit_(kMaxViewRows) {}
+
+std::size_t ResultsModel::ViewRowLimit(int rowHeight) {
+    // One row to spare, so the end of the last row stays within range as well.
+    return rowHeight <= 1 ? kMaxViewRows - 1 : std::size_t(INT_MAX / rowHeight) - 1;
+}
+
+void ResultsModel::SetViewRowLimit(std::size_t rows) {
+    viewLimit_ = std::min(rows, kMaxViewRows);
+}
 
 void ResultsModel::SetHeaderText(const QString& text) {
     header_ = text;
@@ -44,6 +54,10 @@ std::size_t ResultsModel::DefaultMemoryBudget() {
 
 void ResultsModel::AppendRow(std::string_view row) {
     rows_.Append(row);
+    QueueAnnouncement();
+}
+
+void ResultsModel::QueueAnnouncement() {
     if (!announcementQueued_) {
         announcementQueued_ = true;
         QMetaObject::invokeMethod(this, &ResultsModel::AnnouncePending, Qt::QueuedConnection);
@@ -52,7 +66,12 @@ void ResultsModel::AppendRow(std::string_view row) {
 
 void ResultsModel::AnnouncePending() {
     announcementQueued_ = false;
-    const std::size_t total = std::min(rows_.Size(), kMaxViewRows);
+    if (rows_.Size() <= viewLimit_) viewLimitReported_ = false;
+    const std::size_t total = std::min(rows_.Size(), viewLimit_);
+    if (rows_.Size() > viewLimit_ && !viewLimitReported_) {
+        viewLimitReported_ = true;
+        emit ViewLimitReached(static_cast<qulonglong>(viewLimit_));
+    }
     if (announced_ >= total) return;
     beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(total - 1));
     announced_ = total;
@@ -89,12 +108,14 @@ void ResultsModel::RemoveRow(std::size_t row) {
         --announced_;
         endRemoveRows();
     }
+    if (rows_.Size() > announced_) QueueAnnouncement();  // a row beyond the limit moves up
 }
 
 void ResultsModel::Clear() {
     beginResetModel();
     rows_.Clear();
     announced_ = 0;
+    viewLimitReported_ = false;
     endResetModel();
 }
 
@@ -108,6 +129,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole) return {};
     return QString::fromStdU16String(DecodeRow(rows_.Row(static_cast<std::size_t>(index.row()))));
+}
+
+std::string ViewLimitMessage(std::size_t shown) {
+    return "The results list shows only its first " + std::to_string(shown) +
+           " rows. The rows after them are kept: the saves and the copy take every row.";
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -29,8 +29,17 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
 
     // RowSink: stores the row at once and schedules its announcement to the view.
     void AppendRow(std::string_view row) override;
-    // Tells the view about every row stored since the last announcement.
+    // Tells the view about every row stored since the last announcement, up to the view's
+    // row limit; the first time the store passes the limit, ViewLimitReached is emitted.
     void AnnouncePending();
+
+    // A view positions its rows in pixels counted with an int: rows times row height must
+    // stay within that range, or it draws nothing. The most rows a view of rows this tall
+    // can show.
+    static std::size_t ViewRowLimit(int rowHeight);
+    // Rows beyond the limit stay in the store: the saves and the copy take every row.
+    void SetViewRowLimit(std::size_t rows);
+    std::size_t ViewRowLimitInUse() const { return viewLimit_; }
 
     // Table and ResultsListView: every stored row, announced or not.
     int ColumnCount() override { return 1; }
@@ -65,12 +74,23 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
 
     static constexpr std::size_t kBlockSize = ResultRows::kBlockSize;
 
+  signals:
+    // The store holds more rows than the view can show; `shown` rows are shown.
+    void ViewLimitReached(qulonglong shown);
+
   private:
+    void QueueAnnouncement();
+
     ResultRows rows_;            // every stored row, announced or not
     std::size_t announced_ = 0;  // rows the view knows of; <= rows_.Size()
     bool announcementQueued_ = false;
+    std::size_t viewLimit_;           // the most rows the view is told of
+    bool viewLimitReported_ = false;  // since the store last held no more than that
     QString header_;
     QPointer<QItemSelectionModel> selection_;
 };
+
+// The message shown once when a run passes the view's row limit.
+std::string ViewLimitMessage(std::size_t shown);
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 #include "platform/qt/QtSettingsStore.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -29,8 +30,16 @@ QString QtSettingsStore::UserStorePath() {
 
 QtSettingsStore::QtSettingsStore() : QtSettingsStore(UserStorePath()) {}
 
-QtSettingsStore::QtSettingsStore(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+QtSettingsStore::QtSettingsStore(const QString& iniPath) {
+    // A store that is a device or a pipe (often a link to /dev/null, so that
+    // nothing is kept) is never opened or replaced: the settings live in memory.
+    struct stat info {};
+    if (::stat(QFile::encodeName(iniPath).constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISDIR(info.st_mode)) {
+        memoryOnlyPath_ = iniPath.toStdString();
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
     if (settings_->status() == QSettings::FormatError) {
         // A file that cannot be parsed: keep it aside for the user and start from the
         // defaults. QSettings would otherwise rewrite it, and its status would stay an
@@ -43,6 +52,11 @@ QtSettingsStore::QtSettingsStore(const QString& iniPath)
 }
 
 std::optional<std::string> QtSettingsStore::Read(const std::string& key) {
+    if (!settings_) {
+        const auto found = memory_.find(key);
+        if (found == memory_.end()) return std::nullopt;
+        return found->second;
+    }
     const QVariant value = settings_->value(Key(key));
     if (!value.isValid()) return std::nullopt;
     const QByteArray bytes = value.toString().toUtf8();
@@ -50,6 +64,15 @@ std::optional<std::string> QtSettingsStore::Read(const std::string& key) {
 }
 
 void QtSettingsStore::Write(const std::string& key, const std::string& value) {
+    if (!settings_) {
+        memory_[key] = value;
+        if (!failureReported_) {
+            failureReported_ = true;
+            throw Failure("The settings could not be written to " + memoryOnlyPath_ +
+                          ": not a regular file");
+        }
+        return;
+    }
     settings_->setValue(Key(key),
                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
     settings_->sync();

@@ -2,7 +2,9 @@
 
 #include <QSettings>
 #include <QString>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -22,11 +24,15 @@ class QtSettingsStore : public SettingsStore {
     // Throws Failure the first time the file cannot be written; later failures are silent.
     void Write(const std::string& key, const std::string& value) override;
 
-    QString FileName() const { return settings_->fileName(); }
+    QString FileName() const {
+        return settings_ ? settings_->fileName() : QString::fromStdString(memoryOnlyPath_);
+    }
 
   private:
-    std::unique_ptr<QSettings> settings_;
-    bool failureReported_ = false;  // a store that cannot be written is reported once
+    std::unique_ptr<QSettings> settings_;        // null: the store is not a file, see memory_
+    std::string memoryOnlyPath_;                 // a store that is not a regular file
+    std::map<std::string, std::string> memory_;  // its settings, while the program runs
+    bool failureReported_ = false;               // a store that cannot be written is reported once
 };
 
 }  // namespace tarnwell::platform::qt

@@ -46,6 +46,22 @@ TEST_F(HostileFileTest, BinaryBytesAndNulsAreReadAsTheyAreAndRowsKeepThem) {
     EXPECT_EQ(rows.back(), "Box 9, Elm WA 98001");
 }
 
+// A count too large for the window arithmetic overflows on every ZIP line of a file: one
+// report per file, not one per line, and each ZIP line still takes every line below it.
+TEST_F(HostileFileTest, HugeCountIsReportedOncePerFile) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::to_string(i) + " Elm St, Elm WA 98001\n";
+    const std::string first = tree.File("many.txt", text);
+    const std::string second = tree.File("more.txt", text);
+    const auto run =
+        RunExtract({"--mode", "7", "--below", "2147483647", first, second}, tree.Root());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Lines(run.err),
+              (std::vector<std::string>{"tarnwell-extract: " + first + ": Overflow",
+                                        "tarnwell-extract: " + second + ": Overflow"}));
+    EXPECT_EQ(Lines(run.out).size(), std::size_t(2) * 300 * 301 / 2);
+}
+
 TEST_F(HostileFileTest, OneLineOfAHundredMegabytesIsOneRow) {
     constexpr off_t kSize = off_t(100) << 20;
     const std::string tail = " Springfield IL 62701";

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "Hostile.h"
+#include "output/OutputTarget.h"
 #include "output/ResultsCommands.h"
-#include "output/StreamOutput.h"
 #include "tests/output/Fakes.h"
 
 namespace tarnwell {

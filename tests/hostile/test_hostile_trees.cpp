@@ -175,31 +175,33 @@ TEST_F(HostileTreeTest, SymbolicLinkLoopsEndTheWalkAndEveryFileComesOnce) {
 }
 
 // Names with line breaks, control characters and bytes that are not UTF-8: the walk takes
-// such files (the folders it leaves out by its rule on odd names), the run reads them, and
-// --list-files keeps one line per file by escaping what would break the line.
+// such files and enters such folders, the run reads them, and --list-files keeps one line
+// per file by escaping what would break the line.
 TEST_F(HostileTreeTest, NamesWithLineBreaksControlsAndInvalidUtf8) {
     const std::string newline = tree.File("odd/new\nline.txt", "1 A St, Elm WA 98001\n");
     const std::string tab = tree.File("odd/tab\there.txt", "2 B St, Elm WA 98002\n");
     const std::string invalid = tree.File("odd/bad\xff\xfe.txt", "3 C St, Elm WA 98003\n");
     tree.File("odd/ctrl\x01\x1b[31m\\.txt", "4 D St, Elm WA 98004\n");
-    tree.File("odd/sub\nfolder/inside.txt");
+    const std::string inside = tree.File("odd/sub\nfolder/inside.txt");
 
     const std::vector<std::string> walked = Walked(P("odd"));
     EXPECT_TRUE(reporter.entries.empty());
-    ASSERT_EQ(walked.size(), 4u);
+    ASSERT_EQ(walked.size(), 5u);
     EXPECT_NE(std::find(walked.begin(), walked.end(), newline), walked.end());
+    EXPECT_EQ(walked.back(), inside);
     EXPECT_NE(std::find(walked.begin(), walked.end(), invalid), walked.end());
 
     const auto list = RunExtract({"--list-files", P("odd")}, tree.Root(), 20);
     EXPECT_EQ(list.status, 0) << list.err;
     const std::vector<std::string> lines = Lines(list.out);
-    ASSERT_EQ(lines.size(), 4u) << list.out;
+    ASSERT_EQ(lines.size(), 5u) << list.out;
     const std::string folder = P("odd/");
     EXPECT_NE(std::find(lines.begin(), lines.end(), folder + "new\\nline.txt"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), folder + "tab\\there.txt"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), folder + "ctrl\\x01\\x1b[31m\\\\.txt"),
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), folder + "bad\xff\xfe.txt"), lines.end());
+    EXPECT_EQ(lines.back(), folder + "sub\\nfolder/inside.txt");
 
     const auto run = RunExtract({P("odd")}, tree.Root(), 20);
     EXPECT_EQ(run.status, 0) << run.err;

@@ -1,6 +1,11 @@
 // The window against a broken settings store, odd file names and a run that outgrows
 // memory, under the offscreen platform with a throwaway configuration folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QDir>
 
 #include <QApplication>
 #include <QFile>
@@ -110,6 +115,43 @@ TEST_F(HostileWindowTest, UnwritableSettingsAreReportedOnceAndTheWindowWorks) {
         EXPECT_EQ(store.Read("Option4"), std::optional<std::string>("True"));
         form.reset();
     }
+}
+
+// A settings file that is a link to a character device (to keep no settings): the device
+// is never replaced by a file, nothing is created beside it, the user hears once that the
+// settings are not kept, and the window works with them in memory.
+TEST_F(HostileWindowTest, SettingsLinkedToADeviceLeaveTheDeviceAlone) {
+    const std::string device = config.Folder("dev") + "/null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "this user may not make a device node here";
+    }
+    const std::string path = config.Folder("conf") + "/Tarnwell.conf";
+    ASSERT_EQ(::symlink(device.c_str(), path.c_str()), 0);
+    platform::qt::QtSettingsStore store(QString::fromStdString(path));
+    Load(store);
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].tag, tags::kFormLoad);
+    EXPECT_EQ(reporter.entries[0].description,
+              "The settings could not be written to " + path + ": not a regular file");
+    ExpectDefaults();
+    QTest::mouseClick(Find<QRadioButton>("Option4"), Qt::LeftButton);
+    EXPECT_EQ(store.Read("Option4"), std::optional<std::string>("True"));
+    EXPECT_EQ(reporter.entries.size(), 1u);
+    form.reset();
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(QDir(QString::fromStdString(config.Folder("conf")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              1);
+    EXPECT_EQ(QDir(QString::fromStdString(config.Folder("dev")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              1);
 }
 
 // Names are shown on one line each, whatever bytes they hold; the list keeps the bytes.

@@ -52,6 +52,22 @@ TEST_F(ExtractFoldersTest, ListFilesPrintsTheExpandedListInOrder) {
     EXPECT_EQ(dotted.out, "");
 }
 
+// Folders named in any script are listed and read: Cyrillic, CJK, emoji.
+TEST_F(ExtractFoldersTest, FoldersOfAnyScriptAreListedAndRead) {
+    const Paths folders = {"\u041f\u0438\u0441\u044c\u043c\u0430", "\u4f4f\u6240", "\U0001F4EC"};
+    std::string expected;
+    for (const std::string& name : folders) {
+        tree.File("in/" + name + "/a.txt", "Salem, OR 97301\n");
+        expected += P("in/" + name + "/a.txt") + "\n";
+    }
+    const ProgramResult listed = Run({"--list-files", P("in")});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, expected);
+    const ProgramResult read = Run({P("in")});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "Salem, OR 97301\nSalem, OR 97301\nSalem, OR 97301\n");
+}
+
 TEST_F(ExtractFoldersTest, ExtractsFromEveryFileOfTheTree) {
     tree.File("in/one.txt", "Ann Lee\r\n12 Elm St\r\nSalem, OR 97301\r\n");
     tree.File("in/deeper/two.txt", "Bo Chan\n9 Oak Ave\nDover, DE 19901-2020\n");

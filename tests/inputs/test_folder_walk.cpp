@@ -91,20 +91,19 @@ TEST(FolderWalkRules, ListingFailures) {
     EXPECT_TRUE(fake.reporter.entries.empty());
 }
 
-TEST(FolderWalkRules, SubfolderNamesThatAreSkipped) {
+TEST(FolderWalkRules, EverySubfolderNameIsWalkedWhateverItsCharacters) {
     fakes::Platform fake;
     fake.files.AddFolder("/A");
-    const std::string skipped[] = {"ctl\x01",     "del\x7f",   "euro\u20ac",
-                                   "quote\u201d", "han\u4e2d", "what?"};
-    for (const std::string& name : skipped) {
+    // In the fake's listing order.
+    const std::string names[] = {"caf\u00e9", "ctl\x01",     "del\x7f", "euro\u20ac",
+                                 "han\u4e2d", "quote\u201d", "what?",   "~temp"};
+    Paths expected;
+    for (const std::string& name : names) {
         fake.files.AddFolder("/A/" + name);
         fake.files.AddFile("/A/" + name + "/x");
+        expected.push_back("/A/" + name + "/x");
     }
-    fake.files.AddFolder("/A/~temp");  // the "~" rule is for files only
-    fake.files.AddFile("/A/~temp/x");
-    fake.files.AddFolder("/A/caf\u00e9");
-    fake.files.AddFile("/A/caf\u00e9/x");
-    EXPECT_EQ(Walk(fake, "/A"), (Paths{"/A/caf\u00e9/x", "/A/~temp/x"}));
+    EXPECT_EQ(Walk(fake, "/A"), expected);
 }
 
 TEST(FolderWalkRules, YieldsForEveryFolderOpenedAndSubfolderMet) {
@@ -194,14 +193,18 @@ TEST_F(RealTreeTest, DotFilesTildeFilesAndDotFolders) {
                                    P("A/~backup/inside.txt")}));
 }
 
-TEST_F(RealTreeTest, BadFolderNamesAreSkippedWithEverythingBelow) {
-    tree.File("A/ok/x.txt");
-    tree.File("A/what?/x.txt");
-    tree.File("A/tab\there/x.txt");
-    tree.File("A/\u65e5\u672c/x.txt");
-    tree.File("A/\u20ac/x.txt");
-    tree.File("A/files/\u65e5\u672c.txt");  // file names need no 8-bit form
-    EXPECT_EQ(Walk(P("A")), (Paths{P("A/files/\u65e5\u672c.txt"), P("A/ok/x.txt")}));
+// Cyrillic, CJK, emoji, typographic quotes, question marks and control characters: the
+// file system gave the names, so the walk enters them all.
+TEST_F(RealTreeTest, FoldersOfAnyNameAreWalked) {
+    const std::vector<std::string> folders = {
+        "ok",          "tab\there", "what?",        "\u041c\u043e\u0441\u043a\u0432\u0430",
+        "\u2019quote", "\u20ac",    "\u65e5\u672c", "\U0001F600"};
+    for (const std::string& name : folders) tree.File("A/" + name + "/x.txt");
+    tree.File("A/\u65e5\u672c/\u6771\u4eac/\U0001F4E6.txt");
+    Paths expected;
+    for (const std::string& name : folders) expected.push_back(P("A/" + name + "/x.txt"));
+    expected.push_back(P("A/\u65e5\u672c/\u6771\u4eac/\U0001F4E6.txt"));
+    EXPECT_EQ(Walk(P("A")), expected);
 }
 
 TEST_F(RealTreeTest, SymbolicLinkLoopsEndAtTheFirstVisit) {

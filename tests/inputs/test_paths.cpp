@@ -61,28 +61,6 @@ TEST(WildcardMatch, StarQuestionMarkAndCaseIgnored) {
     }
 }
 
-TEST(HasBadChars, JudgesWindows1252Codes) {
-    struct Case {
-        std::string name;
-        bool bad;
-    };
-    const Case cases[] = {
-        {"Letters 2021", false},
-        {"Café", false},                    // é is 233
-        {"tab\there", true},                // below 32
-        {"del\x7f", true},                  // 127
-        {"price \u20ac", true},             // € is 128
-        {"quote \u201c", true},             // “ is 147
-        {"what?", true},                    // 63
-        {"\u65e5\u672c", true},             // not in the set: counts as 63
-        {"\u00a0nbsp", false},              // 160
-        {std::string("\xe9t\xe9"), false},  // Windows-1252 bytes, not UTF-8
-        {std::string("x\x85y"), true},      // Windows-1252 byte 133
-        {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(AddFolder::HasBadChars(c.name), c.bad) << c.name;
-}
-
 TEST(ListingOrder, UpperCasedFormThenPlainComparison) {
     std::vector<std::string> names = {"b.txt", "B.txt", "a2", "A1", "_x", "Zeta", "alpha"};
     AddFolder::SortInListingOrder(names);

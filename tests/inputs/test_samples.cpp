@@ -91,6 +91,28 @@ TEST_F(SampleFilesTest, RecordsTheOpenableFilesOfTheSamplesFolder) {
     EXPECT_EQ(Unscrambled(stored), joined);
 }
 
+// A program installed under a path in any script: the recorded list keeps the path whole
+// and the samples load. A list recorded from Windows-1252 characters still loads.
+TEST_F(SampleFilesTest, SamplesUnderANonLatinInstallPathAreRecordedAndLoaded) {
+    const std::string app =
+        tree.Path("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/\u65e5\u672c/\U0001F4E6");
+    tree.File(app.substr(tree.Root().size() + 1) + "/Samples/letter.txt");
+    tree.File(app.substr(tree.Root().size() + 1) + "/Samples/\u2019quote.txt");
+    SampleFiles elsewhere{app, fake.services, settings};
+    elsewhere.RecordSampleList();
+    elsewhere.PushButton10_Click(list, fake.reporter);
+    EXPECT_EQ(list.Paths(), (Paths{app + "/Samples/letter.txt", app + "/Samples/\u2019quote.txt"}));
+    EXPECT_TRUE(fake.reporter.entries.empty());
+
+    const std::string latin = tree.Path("caf\u00e9 \u20ac");
+    tree.File(latin.substr(tree.Root().size() + 1) + "/Samples/a.txt");
+    fake.store.values["Snapshot"] =
+        ScrambleText(latin + "/Samples/a.txt", kSampleKey, fake.yielder);
+    PathList loaded;
+    elsewhere.LoadSampleFiles(loaded);
+    EXPECT_EQ(loaded.Paths(), Paths{latin + "/Samples/a.txt"});
+}
+
 TEST_F(SampleFilesTest, EmptyOrMissingSamplesFolderStoresAnEmptyValue) {
     samples.RecordSampleList();
     EXPECT_EQ(fake.store.values.at("Snapshot"), "");

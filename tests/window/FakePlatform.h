@@ -35,7 +35,7 @@ class FakeDialogs : public platform::Dialogs {
         openTitles.push_back(title + "|" + filter);
         return openFiles;
     }
-    std::string SaveFile(const std::string&, const std::string&) override { return {}; }
+    std::string SaveFile(const std::string&, const std::string&) override { return savePath; }
     std::string BrowseForFolder(const std::string&, const std::string&) override { return folder; }
 
     std::vector<std::string> messages;
@@ -46,6 +46,7 @@ class FakeDialogs : public platform::Dialogs {
     std::deque<std::optional<std::string>> inputAnswers;
     OpenFilesResult openFiles;
     std::string folder;
+    std::string savePath;  // what the save dialog answers; empty: cancelled
 };
 
 class MemoryStore : public platform::SettingsStore {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "FakePlatform.h"
+#include "output/OutputTarget.h"
 #include "platform/PosixFileSystem.h"
 #include "window/Form1.h"
 #include "window/InputFilesModel.h"
@@ -715,6 +716,44 @@ TEST_F(Form1Test, ClosingDuringARunEndsTheProgramThere) {
     form->close();
     EXPECT_EQ(programEnds, 1);
     EXPECT_FALSE(form->isVisible());
+}
+
+// Closing the window in the middle of an operation removes the temporary file of a save
+// that has not finished, before the program ends.
+TEST_F(Form1Test, ClosingDuringAnOperationRemovesAnUnfinishedSave) {
+    Load();
+    form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
+    const QDir saved(QString::fromStdString(app.Folder("saved")));
+    const auto hidden = [&] { return saved.entryList(QDir::Hidden | QDir::Files).size(); };
+    ReplacingFile unfinished(saved.filePath("results.txt").toStdString());
+    qsizetype before = 0;
+    During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
+           [&] {
+               before = hidden();
+               form->close();
+           });
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(hidden(), 0);
+}
+
+// Past the rows the list can show, a run says so once; every row is kept and copied.
+TEST_F(Form1Test, RunPastTheListsRowLimitSaysSoOnceAndKeepsEveryRow) {
+    Load();
+    form->Results().SetViewRowLimit(5);
+    QByteArray text;
+    for (int i = 0; i < 8; ++i) text += "Salem, OR 9730" + QByteArray::number(i) + "\n";
+    form->Inputs().Append(app.File("eight.txt", text));
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    // The rows reach the list, and then the message the window, as events are processed.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(dialogs.messages.begin(), dialogs.messages.end(), ViewLimitMessage(5)), 1);
+    EXPECT_EQ(std::count(dialogs.messages.begin(), dialogs.messages.end(), "Done."), 1);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(form->Results().rowCount(), 5);
+    EXPECT_EQ(form->Results().RowCount(), 8u);
+    QTest::mouseClick(Button(9), Qt::LeftButton);
+    EXPECT_EQ(std::count(clipboard.text.begin(), clipboard.text.end(), u'\n'), 8);
 }
 
 TEST_F(Form1Test, UnreadableFileIsReportedWithTheRunsTagAndTheRunGoesOn) {

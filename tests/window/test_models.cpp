@@ -2,8 +2,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QTableView>
 
 #include "window/ErrorReport.h"
 #include "window/InputFilesModel.h"
@@ -32,6 +34,46 @@ TEST_F(ResultsModelTest, RowsAreStoredAtOnceAndAnnouncedInOneBatch) {
     EXPECT_EQ(inserted[0][2].toInt(), 999);
     EXPECT_EQ(Shown(999), "row 999");
     EXPECT_EQ(model.Cell(0, 0), "row 0");
+}
+
+// A view counts its rows' pixel positions in an int, so rows times row height must stay in
+// that range. With rows a million pixels tall that is 2146 rows: the view is told no more,
+// its last row can be reached and drawn, and the rows beyond stay in the store. Passing
+// the limit is reported once, and again after the list was cleared and passes it anew.
+TEST_F(ResultsModelTest, ViewIsToldNoMoreRowsThanItCanPosition) {
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setMaximumSectionSize(1 << 20);
+    view.verticalHeader()->setDefaultSectionSize(1000000);
+    view.setModel(&model);
+    view.resize(300, 200);
+    const std::size_t limit =
+        ResultsModel::ViewRowLimit(view.verticalHeader()->defaultSectionSize());
+    ASSERT_EQ(limit, 2146u);
+    model.SetViewRowLimit(limit);
+    QSignalSpy reached(&model, &ResultsModel::ViewLimitReached);
+    for (int i = 0; i < 2200; ++i) model.AppendRow("row " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 2146);
+    EXPECT_EQ(model.RowCount(), 2200u);
+    EXPECT_EQ(model.Cell(2199, 0), "row 2199");
+    ASSERT_EQ(reached.count(), 1);
+    EXPECT_EQ(reached[0][0].toULongLong(), 2146u);
+
+    view.show();
+    view.scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex bottom = view.indexAt(QPoint(5, view.viewport()->height() - 2));
+    EXPECT_EQ(bottom.row(), 2145);
+    EXPECT_TRUE(view.visualRect(bottom).intersects(view.viewport()->rect()));
+
+    model.AppendRow("more");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reached.count(), 1);
+    model.Clear();
+    for (int i = 0; i < 2147; ++i) model.AppendRow("again");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reached.count(), 2);
 }
 
 TEST_F(ResultsModelTest, RowsKeepTheirBytesAndShowAsUtf8OrWindows1252) {
