@@ -68,6 +68,7 @@ struct Options {
     std::string output;
     std::string ext = "*";
     bool listFiles = false;
+    bool raw = false;
     std::vector<std::string> paths;
 };
 
@@ -118,6 +119,7 @@ int Run(const Options& options) {
     ConsoleHost host(options.paths, mode, holdRows ? static_cast<RowSink&>(heldTable) : rows,
                      reporter, onTerminal);
     ExtractionRun run(host);
+    run.SetReadDocuments(!options.raw);
     run.PushButton2_Click();
     if (holdRows) {
         const std::string where = options.output.empty() ? "standard output" : options.output;
@@ -164,6 +166,9 @@ int main(int argc, char** argv) {
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
+    app.add_flag("--raw", options.raw,
+                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML, e-mail\n"
+                 "or UTF-16 text is converted");
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "engine/Main.h"
+#include "engine/MemoryBudget.h"
 #include "engine/RFTSFSO.h"
+#include "engine/documents/Documents.h"
 
 namespace tarnwell {
 
@@ -46,7 +48,16 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
         trap(124, [&] {
-            lines = RFTSFSO::ReadTextFileLines(path);
+            FileLines read = RFTSFSO::ReadTextFileLines(path);
+            // A document's first bytes give it away: its text replaces its bytes, and a
+            // document that cannot be read contributes no rows, like a file.
+            if (readDocuments_) {
+                if (auto text = documents::ConvertToText(read.bytes(), path, MemoryBudget(),
+                                                         [&] { host_.Yield(); })) {
+                    read = FileLines(*text);
+                }
+            }
+            lines = std::move(read);
             if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
                 lines = FileLines();
                 throw Failure("Overflow");

@@ -36,12 +36,16 @@ class ExtractionRun {
 
     void PushButton2_Click();
     bool IsExtracting() const { return isExtracting_; }
+    // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
+    // unless this is off; then every file is read as the bytes it holds.
+    void SetReadDocuments(bool read) { readDocuments_ = read; }
 
   private:
     void ProcessFiles(Trap& trap);
 
     ExtractionHost& host_;
     bool isExtracting_ = false;
+    bool readDocuments_ = true;
 };
 
 }  // namespace tarnwell
