@@ -25,6 +25,7 @@ inline constexpr const char* kDamagedOdt = "damaged or truncated ODT file";
 inline constexpr const char* kEncryptedDocx = "encrypted DOCX file";
 inline constexpr const char* kEncryptedOdt = "encrypted ODT file";
 inline constexpr const char* kDamagedEmail = "damaged e-mail";
+inline constexpr const char* kHtmlTooDeep = "HTML nested too deeply to be read";
 }  // namespace failures
 
 // What one conversion may hold at once: inflated parts of an archive, parsed markup and the
