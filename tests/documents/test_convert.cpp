@@ -74,6 +74,18 @@ TEST(ConvertTest, PdfGivesTheTextOfEveryPageWithABlankLineBetween) {
               "Acme Supply\n12 Main St\nSpringfield, IL 62701\n\nPage three (last)\n");
 }
 
+// A long conversion lets the window breathe: between pages, and between archive parts.
+TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
+    int yields = 0;
+    const auto count = [&] { ++yields; };
+    ConvertToText(MakePdf({{"one"}, {"two"}, {"three"}}), "/in/a.pdf", kBudget, count);
+    EXPECT_EQ(yields, 2);
+    yields = 0;
+    const std::string header = WordParagraph("Header");
+    ConvertToText(MakeDocx(WordParagraph("Body"), {header, header}), "/in/a.docx", kBudget, count);
+    EXPECT_EQ(yields, 3);
+}
+
 TEST(ConvertTest, PdfFailuresAreNamed) {
     EXPECT_EQ(Failure(MakePdf({{}, {}})), failures::kNoTextInPdf);
     EXPECT_EQ(Failure(MakePdf({})), failures::kNoTextInPdf);
