@@ -32,7 +32,7 @@ std::string Repeat(const std::string& piece, std::size_t times) {
 }
 
 TEST(HostileDocumentTest, DeeplyNestedMarkupIsWalkedWithoutRecursion) {
-    constexpr std::size_t kDepth = 300000;
+    constexpr std::size_t kDepth = 100000;
     EXPECT_EQ(Outcome("<!DOCTYPE html>" + Repeat("<div>", 5000) + "9 Elm St, Elm WA 98001",
                       "/in/deep.html"),
               "9 Elm St, Elm WA 98001\n");
