@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
     app.add_flag("--raw", options.raw,
-                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML, e-mail\n"
-                 "or UTF-16 text is converted");
+                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
+                 "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");
