@@ -104,7 +104,8 @@ class InstalledTree : public testing::Test {
 
 TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
     std::vector<std::string> expected = {"bin/tarnwell-extract",
-                                         "share/man/man1/tarnwell-extract.1.gz"};
+                                         "share/man/man1/tarnwell-extract.1.gz",
+                                         "lib/tarnwell/libtarnwell-documents.so"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
          {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/tarnwell/HAND-M.CUR",
@@ -138,6 +139,13 @@ TEST_F(InstalledTree, ExtractRunsFromThePrefix) {
     const Outcome rows = RunProgram({program, "--mode", "1", sample});
     EXPECT_EQ(rows.status, 0);
     EXPECT_NE(rows.output, "");
+
+    // Documents are read by the converters installed beside the program.
+    const std::string pdf =
+        std::string(TARNWELL_SOURCE_DIR) + "/tests/fixtures/documents/letter.pdf";
+    const Outcome text = RunProgram({program, "--mode", "1", pdf});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.output, "Springfield, IL 62701\nPO Box 77, Dover, DE 19901\n");
 }
 
 TEST_F(InstalledTree, ManualPageDocumentsEveryOptionOfTheHelp) {
