@@ -73,6 +73,7 @@ struct Options {
     bool lineNumber = false;
     bool nullAfterName = false;
     bool strict = false;
+    bool raw = false;
     std::vector<std::string> paths;
 };
 
@@ -160,6 +161,7 @@ int Run(const Options& options) {
     ConsoleReporter reporter(onTerminal);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
     ExtractionRun run(host);
+    run.SetReadDocuments(!options.raw);
     run.PushButton2_Click();
     rows->Finish();
     // A run that read no file leaves --output as it was.
@@ -254,6 +256,9 @@ int main(int argc, char** argv) {
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
+    app.add_flag("--raw", options.raw,
+                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
+                 "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");

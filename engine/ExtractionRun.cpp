@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "engine/Main.h"
+#include "engine/MemoryBudget.h"
 #include "engine/OncePerFileReporter.h"
 #include "engine/RFTSFSO.h"
+#include "engine/documents/Documents.h"
 
 namespace tarnwell {
 
@@ -52,7 +54,16 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
         const bool read = trap(124, [&] {
-            lines = host_.ReadLines(path);
+            FileLines bytes = host_.ReadLines(path);
+            // A document's first bytes give it away: its text replaces its bytes, and a
+            // document that cannot be read contributes no rows, like a file.
+            if (readDocuments_) {
+                if (auto text = documents::ConvertToText(bytes.bytes(), path, MemoryBudget(),
+                                                         [&] { host_.Yield(); })) {
+                    bytes = FileLines(*text);
+                }
+            }
+            lines = std::move(bytes);
             if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
                 lines = FileLines();
                 throw Failure("Overflow");

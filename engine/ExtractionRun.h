@@ -42,6 +42,9 @@ class ExtractionRun {
     bool IsExtracting() const { return isExtracting_; }
     // Files of the last run that were read to the end.
     int FilesRead() const { return filesRead_; }
+    // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
+    // unless this is off; then every file is read as the bytes it holds.
+    void SetReadDocuments(bool read) { readDocuments_ = read; }
 
   private:
     void ProcessFiles(Trap& trap);
@@ -49,6 +52,7 @@ class ExtractionRun {
     ExtractionHost& host_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
+    bool readDocuments_ = true;
 };
 
 }  // namespace tarnwell

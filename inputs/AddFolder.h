@@ -86,7 +86,7 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
 
 inline constexpr const char* kExtensionPrompt =
     "Enter file extension to load:\r\r"
-    "(* for all files, txt for all txt files, doc for all doc files, etc.)";
+    "(* for all files, txt for all text files, pdf for all PDF files, etc.)";
 inline constexpr const char* kFolderPrompt = "Please select folder:";
 
 // "Add All File(s) In Folder": asks for an extension and a folder, then adds the matching

@@ -10,7 +10,11 @@
 namespace tarnwell {
 
 inline constexpr const char* kAddFilesTitle = "Add File(s) - Hold Ctrl to select multiple files";
-inline constexpr const char* kAddFilesFilter = "All Files (*.*)|*.*|";
+// All files first, as before; then the documents the run reads as text.
+inline constexpr const char* kAddFilesFilter =
+    "All Files (*.*)|*.*|"
+    "Documents (*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml)|"
+    "*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml|";
 inline constexpr const char* kTooManyFiles =
     "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
 inline constexpr int kDeleteKey = 46;

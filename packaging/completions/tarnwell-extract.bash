@@ -29,7 +29,7 @@ _tarnwell_extract() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--mode --above --below --strict --format -H --with-filename
-            -n --line-number -0 --null --output --ext --list-files -h --help -V --version' \
+            -n --line-number -0 --null --output --ext --raw --list-files -h --help -V --version' \
             -- "$cur"))
         return
     fi

@@ -302,8 +302,8 @@ TEST_F(AddAllFilesTest, AsksForTheExtensionThenTheFolder) {
     fake.dialogs.browseAnswer = P("A");
     import.PushButton5_Click();
     EXPECT_EQ(fake.dialogs.inputPrompts,
-              Paths{"Enter file extension to load:\r\r(* for all files, txt for all txt "
-                    "files, doc for all doc files, etc.)"});
+              Paths{"Enter file extension to load:\r\r(* for all files, txt for all text "
+                    "files, pdf for all PDF files, etc.)"});
     EXPECT_EQ(fake.dialogs.inputDefaults, Paths{"txt"});
     EXPECT_EQ(fake.dialogs.browsePrompts, Paths{"Please select folder:"});
     EXPECT_EQ(fake.dialogs.browseInitials, Paths{""});

@@ -27,7 +27,11 @@ TEST_F(InputFileListTest, AddFilesAsksWithTitleAndFilter) {
     Choose(Outcome::Cancelled);
     handlers.PushButton1_Click();
     EXPECT_EQ(fake.dialogs.openTitles, Paths{"Add File(s) - Hold Ctrl to select multiple files"});
-    EXPECT_EQ(fake.dialogs.openFilters, Paths{"All Files (*.*)|*.*|"});
+    // All files stay the first choice; the documents the run reads are offered beside them.
+    EXPECT_EQ(fake.dialogs.openFilters,
+              Paths{"All Files (*.*)|*.*|"
+                    "Documents (*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml)|"
+                    "*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml|"});
     EXPECT_TRUE(list.Paths().empty());
     EXPECT_TRUE(fake.dialogs.messages.empty());
 }

@@ -103,12 +103,14 @@ class InstalledTree : public testing::Test {
 };
 
 TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
-    std::vector<std::string> expected = {
-        "bin/tarnwell-extract", "share/man/man1/tarnwell-extract.1.gz",
-        "share/doc/tarnwell/copyright", "share/doc/tarnwell/changelog.Debian.gz",
-        "share/bash-completion/completions/tarnwell-extract",
-        "share/zsh/vendor-completions/_tarnwell-extract",
-        "share/fish/vendor_completions.d/tarnwell-extract.fish"};
+    std::vector<std::string> expected = {"bin/tarnwell-extract",
+                                         "share/man/man1/tarnwell-extract.1.gz",
+                                         "share/doc/tarnwell/copyright",
+                                         "share/doc/tarnwell/changelog.Debian.gz",
+                                         "share/bash-completion/completions/tarnwell-extract",
+                                         "share/zsh/vendor-completions/_tarnwell-extract",
+                                         "share/fish/vendor_completions.d/tarnwell-extract.fish",
+                                         "lib/tarnwell/converters/libtarnwell-documents.so"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
          {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/man/man1/tarnwell.1.gz",
@@ -143,6 +145,13 @@ TEST_F(InstalledTree, ExtractRunsFromThePrefix) {
     const Outcome rows = RunProgram({program, "--mode", "1", sample});
     EXPECT_EQ(rows.status, 0);
     EXPECT_NE(rows.output, "");
+
+    // Documents are read by the converters installed beside the program.
+    const std::string pdf =
+        std::string(TARNWELL_SOURCE_DIR) + "/tests/fixtures/documents/letter.pdf";
+    const Outcome text = RunProgram({program, "--mode", "1", pdf});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.output, "Springfield, IL 62701\nPO Box 77, Dover, DE 19901\n");
 }
 
 // The installed bash completion offers the formats and modes after their options, and

@@ -464,7 +464,9 @@ TEST_F(Form1Test, AddFilesAppendsTheChosenPathsOrSaysTooMany) {
     EXPECT_EQ(InputList(), (std::vector<std::string>{"/data/a.txt", "/data/b.txt"}));
     EXPECT_EQ(dialogs.openTitles,
               std::vector<std::string>{
-                  "Add File(s) - Hold Ctrl to select multiple files|All Files (*.*)|*.*|"});
+                  "Add File(s) - Hold Ctrl to select multiple files|All Files (*.*)|*.*|"
+                  "Documents (*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml)|"
+                  "*.txt;*.pdf;*.docx;*.odt;*.htm;*.html;*.eml|"});
 
     dialogs.openFiles.outcome = platform::Dialogs::OpenFilesResult::Outcome::TooMany;
     dialogs.openFiles.paths.clear();

@@ -1,0 +1,99 @@
+#include "engine/documents/Documents.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <new>
+
+#include "engine/documents/ConverterModule.h"
+#include "engine/documents/Converters.h"
+
+// Defined when the converters are linked in (tests, fuzz targets); else null.
+extern "C" const tarnwell::documents::ConverterModule* tarnwell_document_converters()
+    __attribute__((weak));
+
+namespace tarnwell::documents {
+namespace {
+
+// The converters: linked in, or the module beside the program (the build folder), or in
+// ../lib/tarnwell/converters (an installed program). Loaded once, on the first document.
+const ConverterModule* LoadConverters() {
+    if (tarnwell_document_converters) return tarnwell_document_converters();
+    char program[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) return nullptr;
+    std::string folder(program, static_cast<std::size_t>(length));
+    folder.erase(folder.find_last_of('/') + 1);
+    for (const std::string& candidate :
+         {folder + kConverterModuleName,
+          folder + "../lib/tarnwell/converters/" + kConverterModuleName}) {
+        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) continue;
+        using Entry = const ConverterModule* (*)();
+        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, kConverterModuleSymbol))) {
+            return entry();
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> ConvertWithModule(Format format, std::string_view bytes,
+                                             std::size_t budget, const YieldFunction& yield) {
+    static const ConverterModule* const converters = LoadConverters();
+    if (!converters) throw DocumentError(failures::kNoConverters);
+    ConversionResult result;
+    converters->convert(format, bytes, budget, &yield, &result);
+    switch (result.status) {
+        case ConversionResult::Status::Converted:
+            return std::move(result.text);
+        case ConversionResult::Status::NotADocument:
+            return std::nullopt;
+        case ConversionResult::Status::Failed:
+            break;
+    }
+    throw DocumentError(result.text);
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertToText(std::string_view bytes, std::string_view path,
+                                         std::size_t budget, const YieldFunction& yield) {
+    const Detection kind = Detect(bytes.substr(0, kHeadBytes), path);
+    if (kind.IsPlainText()) return std::nullopt;
+    try {
+        std::string decoded;
+        std::string_view text = bytes;
+        if (kind.encoding == Encoding::Utf8Mark) {
+            text.remove_prefix(3);
+        } else if (kind.encoding == Encoding::Utf16LE || kind.encoding == Encoding::Utf16BE) {
+            const bool big = kind.encoding == Encoding::Utf16BE;
+            const bool marked = bytes.substr(0, 2) == (big ? "\xFE\xFF" : "\xFF\xFE");
+            Budget memory(budget);
+            decoded = DecodeUtf16(bytes.substr(marked ? 2 : 0), big, memory);
+            text = decoded;
+        }
+        switch (kind.format) {
+            case Format::Text:
+                if (kind.encoding == Encoding::Utf8Mark) {
+                    if (text.size() > budget) throw DocumentError(failures::kTooLarge);
+                    return std::string(text);
+                }
+                return decoded;
+            case Format::Pdf:
+            case Format::Zip:
+            case Format::Docx:
+            case Format::Odt:
+                return ConvertWithModule(kind.format, bytes, budget, yield);
+            case Format::Html:
+            case Format::Email:
+                return ConvertWithModule(kind.format, text, budget, yield);
+        }
+    } catch (const std::bad_alloc&) {
+        // Only this document is lost: its report says so and the run goes on.
+        throw DocumentError(failures::kTooLarge);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarnwell::documents

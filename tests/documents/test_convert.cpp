@@ -1,0 +1,225 @@
+// Each converter: what it takes from its format, what it leaves out, and its failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/documents/Converters.h"
+#include "engine/documents/Documents.h"
+#include "tests/documents/DocumentFixtures.h"
+#include "tests/support/RunProgram.h"
+
+namespace tarnwell::documents {
+namespace {
+
+using testing::MakeDocx;
+using testing::MakeOdt;
+using testing::MakePdf;
+using testing::MakeUtf16;
+using testing::WordParagraph;
+
+constexpr std::size_t kBudget = std::size_t(64) << 20;
+
+std::string Convert(const std::string& bytes, const std::string& path = "/in/file") {
+    const std::optional<std::string> text = ConvertToText(bytes, path, kBudget);
+    return text ? *text : "<not a document>";
+}
+
+std::string Failure(const std::string& bytes, std::size_t budget = kBudget,
+                    const std::string& path = "/in/file") {
+    try {
+        ConvertToText(bytes, path, budget);
+    } catch (const DocumentError& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
+struct TextCase {
+    const char* what;
+    std::string input;
+    std::string text;
+};
+
+void ExpectTexts(const std::vector<TextCase>& cases, const std::string& path = "/in/file") {
+    for (const TextCase& c : cases) EXPECT_EQ(Convert(c.input, path), c.text) << c.what;
+}
+
+TEST(ConvertTest, PlainTextIsNoDocument) {
+    EXPECT_EQ(ConvertToText("12 Main St\r\nElm WA 98001 \r\n", "/in/a.txt", kBudget), std::nullopt);
+    EXPECT_EQ(ConvertToText("", "/in/empty", kBudget), std::nullopt);
+}
+
+TEST(ConvertTest, EncodedTextIsDecodedAndOtherwiseKept) {
+    const std::string letter = "Caf\xC3\xA9 \xE2\x82\xAC\r\n9 Elm St \r\nElm WA 98001";
+    ExpectTexts({
+        // Only the mark goes: blanks, line ends and everything else stay.
+        {"UTF-8 mark", "\xEF\xBB\xBF" + letter, letter},
+        {"UTF-16 LE", MakeUtf16(letter, false, true), letter},
+        {"UTF-16 BE", MakeUtf16(letter, true, true), letter},
+        {"UTF-16 LE without a mark", MakeUtf16(letter, false, false), letter},
+        {"a lone surrogate and an odd last byte",
+         std::string("\xFF\xFE"
+                     "A\0\x00\xD8"
+                     "B\0C",
+                     9),
+         "A\xEF\xBF\xBD"
+         "B\xEF\xBF\xBD"},
+    });
+}
+
+TEST(ConvertTest, PdfGivesTheTextOfEveryPageWithABlankLineBetween) {
+    const std::string pdf = MakePdf(
+        {{"Acme Supply", "12 Main St", "Springfield, IL 62701"}, {}, {"Page three (last)"}});
+    EXPECT_EQ(Convert(pdf),
+              "Acme Supply\n12 Main St\nSpringfield, IL 62701\n\nPage three (last)\n");
+}
+
+// A long conversion lets the window breathe: between pages, and between archive parts.
+TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
+    int yields = 0;
+    const auto count = [&] { ++yields; };
+    ConvertToText(MakePdf({{"one"}, {"two"}, {"three"}}), "/in/a.pdf", kBudget, count);
+    EXPECT_EQ(yields, 2);
+    yields = 0;
+    const std::string header = WordParagraph("Header");
+    ConvertToText(MakeDocx(WordParagraph("Body"), {header, header}), "/in/a.docx", kBudget, count);
+    EXPECT_EQ(yields, 3);
+}
+
+TEST(ConvertTest, PdfFailuresAreNamed) {
+    EXPECT_EQ(Failure(MakePdf({{}, {}})), failures::kNoTextInPdf);
+    EXPECT_EQ(Failure(MakePdf({})), failures::kNoTextInPdf);
+    EXPECT_EQ(Failure("%PDF-1.4\n" + std::string(200, 'x')), failures::kDamagedPdf);
+    EXPECT_EQ(Failure(testing::ReadWholeFile(std::string(TARNWELL_FIXTURES) + "/encrypted.pdf")),
+              failures::kEncryptedPdf);
+}
+
+TEST(ConvertTest, DocxParagraphsBreaksCellsAndTabsBecomeLines) {
+    const std::string body =
+        WordParagraph("Acme\xC2\xA0Supply  ") +
+        "<w:p><w:r><w:t>12</w:t><w:tab/><w:t>Main St</w:t><w:br/><w:t>Springfield, IL "
+        "62701</w:t></w:r></w:p>"
+        "<w:p/>"
+        "<w:tbl><w:tr><w:tc>" +
+        WordParagraph("Cell one") + "</w:tc><w:tc>" + WordParagraph("Cell two") +
+        WordParagraph("second paragraph") +
+        "</w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:delText>deleted</w:delText><w:instrText>PAGE</w:instrText>"
+        "<w:t>Kept</w:t></w:r></w:p>"
+        // A text box comes as a shape and again as its fallback: read once.
+        "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:txbxContent>" +
+        WordParagraph("In a box") + "</w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent>" +
+        WordParagraph("In a box") +
+        "</w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>";
+    const std::string header = WordParagraph("Header line");
+    EXPECT_EQ(Convert(MakeDocx(body, {header, header, WordParagraph("Other header")},
+                               {WordParagraph("Footer line")})),
+              "Acme Supply\n12 Main St\nSpringfield, IL 62701\n\nCell one\nCell two\nsecond "
+              "paragraph\nKept\nIn a box\nHeader line\nOther header\nFooter line\n");
+}
+
+TEST(ConvertTest, OdtParagraphsBreaksSpacesAndCellsBecomeLines) {
+    const std::string text =
+        "<text:h>Acme Supply</text:h>"
+        "<text:p>12<text:tab/>Main<text:s text:c=\"3\"/>St<text:line-break/>"
+        "<text:span>Springfield, IL 62701</text:span><text:note><text:note-citation>1"
+        "</text:note-citation><text:note-body><text:p>A note</text:p></text:note-body>"
+        "</text:note></text:p>"
+        "<text:p/>"
+        "<table:table><table:table-row><table:table-cell><text:p>Cell one</text:p>"
+        "</table:table-cell><table:table-cell><text:p>Cell two</text:p></table:table-cell>"
+        "</table:table-row></table:table>"
+        "<text:tracked-changes><text:p>deleted</text:p></text:tracked-changes>";
+    const std::string master =
+        "<style:header><text:p>Header line</text:p></style:header>"
+        "<style:header-left><text:p>Header line</text:p></style:header-left>"
+        "<style:footer><text:p>Footer line</text:p></style:footer>";
+    EXPECT_EQ(Convert(MakeOdt(text, master)),
+              "Acme Supply\n12 Main   St\nSpringfield, IL 62701\nA note\n\nCell one\nCell "
+              "two\nHeader line\nFooter line\n");
+}
+
+TEST(ConvertTest, HtmlGivesTheVisibleTextWithItsLineBreaks) {
+    ExpectTexts(
+        {
+            {"blocks, breaks and collapsed blanks",
+             "<!DOCTYPE html><html><head><title>T</title><style>p{}</style></head><body>"
+             "<h1>Acme   Supply</h1><div>12&nbsp;Main   St<br>Springfield,\n  IL &#54;2701 </div>"
+             "<script>var a = '1 Fake St, Elm WA 98001';</script><p>One</p><p>Two</p></body>",
+             "Acme Supply\n12 Main St\nSpringfield, IL 62701\n\nOne\n\nTwo\n"},
+            {"cells of a row stand side by side",
+             "<table><tr><td>Name</td> <td>Street</td></tr><tr><td>A</td><td>B</td></tr></table>",
+             "Name Street\nA B\n"},
+            {"pre keeps its blanks", "<pre>a   b\n  c</pre>d", "a   b\n  c\nd\n"},
+            {"hidden and template content", "<div hidden>x</div><template>y</template><b>z</b>",
+             "z\n"},
+            {"Windows-1252 when not UTF-8", "<p>Caf\xE9 \x80</p>", "Caf\xC3\xA9 \xE2\x82\xAC\n"},
+        },
+        "/in/page.html");
+}
+
+TEST(ConvertTest, EmailGivesItsTextPartsDecoded) {
+    const std::string headers =
+        "From: A <a@example.com>\r\nTo: b@example.com\r\nSubject: Order\r\nMIME-Version: 1.0\r\n";
+    ExpectTexts(
+        {
+            {"quoted-printable in Latin-1",
+             headers + "Content-Type: text/plain; charset=iso-8859-1\r\n"
+                       "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                       "Caf=E9 Supply=20\r\n12 Main St, Springfield, =\r\nIL 62701\r\n",
+             "Caf\xC3\xA9 Supply\n12 Main St, Springfield, IL 62701\n"},
+            {"of alternatives only the plain text",
+             headers + "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
+                       "--b1\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                       "Content-Transfer-Encoding: base64\r\n\r\n"
+                       "MTIgTWFpbiBTdA0KU3ByaW5nZmllbGQsIElMIDYyNzAxDQo=\r\n"
+                       "--b1\r\nContent-Type: text/html\r\n\r\n<p>12 Main St<br>Springfield, IL "
+                       "62701</p>\r\n"
+                       "--b1--\r\n",
+             "12 Main St\nSpringfield, IL 62701\n"},
+            {"the HTML when there is no plain text, parts and forwarded messages in order",
+             headers + "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+                       "--m\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+                       "--a\r\nContent-Type: text/html\r\n\r\n<div>First &amp; "
+                       "foremost</div>\r\n--a--\r\n"
+                       "--m\r\nContent-Type: application/octet-stream\r\n\r\nBINARY 12345\r\n"
+                       "--m\r\nContent-Type: message/rfc822\r\n\r\n"
+                       "From: c@example.com\r\nSubject: Fwd\r\n\r\nForwarded 9 Elm St\r\n"
+                       "--m--\r\n",
+             "First & foremost\n\nForwarded 9 Elm St\n"},
+        },
+        "/in/mail.eml");
+}
+
+TEST(ConvertTest, ArchivesOfOtherKindsAreNoDocuments) {
+    EXPECT_EQ(Convert(testing::MakeZip({{"notes.txt", "12 Main St"}})), "<not a document>");
+    EXPECT_EQ(Convert(testing::MakeZip(
+                  {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                   {"content.xml", "<x/>"}})),
+              "<not a document>");
+    // A damaged archive that does not look like a text document is read as its bytes.
+    const std::string other = testing::MakeZip({{"a.bin", std::string(5000, 'a')}});
+    EXPECT_EQ(Convert(other.substr(0, other.size() / 2)), "<not a document>");
+}
+
+TEST(ConvertTest, DamagedAndOversizedArchivesAreNamed) {
+    // Cut short: what the first entries hold, else the name, says what it was.
+    const std::string docx = MakeDocx(WordParagraph("12 Main St"));
+    EXPECT_EQ(Failure(docx.substr(0, docx.size() - 30)), failures::kDamagedDocx);
+    EXPECT_EQ(Failure(docx.substr(0, 200), kBudget, "/in/letter.docx"), failures::kDamagedDocx);
+    EXPECT_EQ(ConvertToText(docx.substr(0, 200), "/in/letter.zip", kBudget), std::nullopt);
+    const std::string odt = MakeOdt("<text:p>12 Main St</text:p>");
+    EXPECT_EQ(Failure(odt.substr(0, odt.size() - 30)), failures::kDamagedOdt);
+    EXPECT_EQ(Failure(MakeDocx("<w:p><w:r><w:t>unclosed</w:r></w:p>")), failures::kDamagedDocx);
+
+    // 16 MiB of blanks inflate from a few KiB: refused before they pass the budget.
+    const std::string bomb = MakeDocx(WordParagraph(std::string(std::size_t(16) << 20, ' ')));
+    EXPECT_LT(bomb.size(), std::size_t(1) << 20);
+    EXPECT_EQ(Failure(bomb, std::size_t(4) << 20), failures::kArchiveBomb);
+    // Text that would take more than the budget, and markup whose parse would.
+    EXPECT_EQ(Failure("\xEF\xBB\xBF" + std::string(4096, 'x'), 1000), failures::kTooLarge);
+    EXPECT_EQ(Failure("<!DOCTYPE html>" + std::string(100000, 'x'), 50000), failures::kTooLarge);
+}
+
+}  // namespace
+}  // namespace tarnwell::documents

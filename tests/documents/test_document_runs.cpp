@@ -1,0 +1,172 @@
+// Documents through tarnwell-extract, the same run as the window's: each format's rows in
+// mode 3 (the ZIP line and two lines above), a folder of all of them, the failures, and
+// --raw for the rows of old.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/documents/DocumentFixtures.h"
+#include "tests/inputs/TempTree.h"
+#include "tests/support/RunProgram.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::ProgramResult;
+using testing::ShellQuoted;
+using Rows = std::vector<std::string>;
+
+struct Letter {
+    const char* name;
+    std::string bytes;
+    Rows mode3;  // the rows of mode 3
+};
+
+std::vector<Letter> Letters() {
+    using namespace testing;
+    const std::string mail =
+        "From: Mail Co <billing@example.com>\r\nSubject: Your order\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n"
+        "--alt\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "Mail Co\r\nAttn: Mail\r\n7 Post Rd\r\nKappa, ME =\r\n04009\r\n"
+        "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<p>Mail Co<br>Attn: Mail<br>7 Post Rd<br>Kappa, ME 04009</p>\r\n--alt--\r\n";
+    return {
+        {"plain.txt",
+         "Plain Co\nAttn: Plain\n1 Text Rd\nAlpha, TX 75001\nThanks\n",
+         {"Attn: Plain", "1 Text Rd", "Alpha, TX 75001"}},
+        {"unicode.txt",
+         MakeUtf16("Unicode Co\r\nAttn: Unicode\r\n2 Wide Ave\r\nBeta, WA 98002\r\n", false, true),
+         {"Attn: Unicode", "2 Wide Ave", "Beta, WA 98002"}},
+        {"marked.txt",
+         "\xEF\xBB\xBF"
+         "97003\nGamma, OR 97013\n",
+         {"97003", "Gamma, OR 97013"}},
+        {"letter.pdf",
+         MakePdf({{"PDF Co", "Attn: PDF", "3 Page St", "Delta, NV 89004"},
+                  {"Epsilon Ltd", "Zeta, AZ 85005"}}),
+         {"Attn: PDF", "3 Page St", "Delta, NV 89004", "", "Epsilon Ltd", "Zeta, AZ 85005"}},
+        {"letter.docx",
+         MakeDocx(WordParagraph("Word Co") +
+                  "<w:p><w:r><w:t>Attn:</w:t><w:tab/><w:t>Word</w:t></w:r></w:p>"
+                  "<w:p><w:r><w:t>4 Para Ln</w:t><w:br/><w:t>Eta, CO\xC2\xA0"
+                  "80006</w:t></w:r>"
+                  "</w:p>"),
+         {"Attn: Word", "4 Para Ln", "Eta, CO 80006"}},
+        {"letter.odt",
+         MakeOdt("<text:h>ODF Co</text:h><text:p>Attn: ODF</text:p>"
+                 "<text:p>5 Open Way<text:line-break/>Theta, UT 84007</text:p>"),
+         {"Attn: ODF", "5 Open Way", "Theta, UT 84007"}},
+        {"page.html",
+         "<html><head><title>Iota 1</title><script>a = '1 Fake St, Elm WA 98001'</script>"
+         "</head><body><h2>HTML Co</h2><p>Attn: HTML<br>6 Web Ct<br>Iota,&nbsp;ID 83008</p>"
+         "</body></html>",
+         {"Attn: HTML", "6 Web Ct", "Iota, ID 83008"}},
+        {"mail.eml", mail, {"Attn: Mail", "7 Post Rd", "Kappa, ME 04009"}},
+    };
+}
+
+class DocumentRunTest : public ::testing::Test {
+  protected:
+    ProgramResult Extract(const std::string& arguments) {
+        return testing::RunProgram(std::string(TARNWELL_EXTRACT) + " " + arguments, tree.Root());
+    }
+    static Rows Lines(const std::string& text) {
+        Rows lines;
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            const std::size_t end = text.find('\n', begin);
+            lines.push_back(text.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        return lines;
+    }
+    testing::TempTree tree;
+};
+
+TEST_F(DocumentRunTest, EachFormatGivesTheRowsOfItsText) {
+    for (const Letter& letter : Letters()) {
+        const std::string path = tree.File(letter.name, letter.bytes);
+        const ProgramResult r = Extract("--mode 3 " + ShellQuoted(path));
+        EXPECT_EQ(r.status, 0) << letter.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << letter.name;
+        EXPECT_EQ(Lines(r.out), letter.mode3) << letter.name;
+    }
+}
+
+// A folder of every format in one run: every ZIP line once, nothing else, no binary noise.
+TEST_F(DocumentRunTest, AFolderOfDocumentsGivesEachAddressOnce) {
+    Rows expected;
+    for (const Letter& letter : Letters()) {
+        tree.File("mixed/" + std::string(letter.name), letter.bytes);
+        for (const std::string& row : letter.mode3) {
+            const auto last = row.find_last_of(' ');
+            if (!row.empty() && std::isdigit(static_cast<unsigned char>(row.back())) &&
+                (last == std::string::npos ||
+                 row.find_first_not_of("0123456789-", last + 1) == std::string::npos)) {
+                expected.push_back(row);
+            }
+        }
+    }
+    const ProgramResult r = Extract("--mode 1 " + ShellQuoted(tree.Path("mixed")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    Rows rows = Lines(r.out);
+    for (const std::string& row : rows) {
+        EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x20;
+        })) << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
+}
+
+// Each document that cannot be read is one report, naming the file and the reading
+// statement, and the run goes on with the next file.
+TEST_F(DocumentRunTest, DocumentsThatCannotBeReadAreReportedOnceEach) {
+    const std::string docx = testing::MakeDocx(testing::WordParagraph("9 Elm St, Elm WA 98001"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"scan.pdf", testing::MakePdf({{}}), "no text in this PDF (a scanned image?)"},
+        {"locked.pdf", testing::ReadWholeFile(std::string(TARNWELL_FIXTURES) + "/encrypted.pdf"),
+         "encrypted PDF"},
+        {"cut.docx", docx.substr(0, docx.size() / 2), "damaged or truncated DOCX file"},
+    };
+    std::string arguments = "--mode 1";
+    for (const Case& c : cases) arguments += " " + ShellQuoted(tree.File(c.name, c.bytes));
+    arguments += " " + ShellQuoted(tree.File("after.txt", "Box 9, Elm WA 98001\n"));
+    const ProgramResult r = Extract(arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Box 9, Elm WA 98001\n");
+    const Rows reports = Lines(r.err);
+    ASSERT_EQ(reports.size(), cases.size()) << r.err;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(reports[i],
+                  "tarnwell-extract: " + tree.Path(cases[i].name) + ": " + cases[i].report);
+    }
+}
+
+// --raw reads every file as its bytes, as before documents were read: the mark sticks to
+// the first word, and UTF-16 text holds no ZIP line the test can see.
+TEST_F(DocumentRunTest, RawReadsEveryFileAsItsBytes) {
+    std::string arguments = "--raw --mode 1";
+    for (const Letter& letter : Letters()) {
+        if (std::string(letter.name) == "unicode.txt" || std::string(letter.name) == "marked.txt") {
+            arguments += " " + ShellQuoted(tree.File(letter.name, letter.bytes));
+        }
+    }
+    const ProgramResult r = Extract(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Gamma, OR 97013\n");
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,78 @@
+// Documents built to hurt: nesting deeper than any stack, markup that multiplies, parts
+// that lie about their size. Each converts or fails with its one description; none may
+// crash the program or take memory beyond the budget.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/documents/Converters.h"
+#include "engine/documents/Documents.h"
+#include "tests/documents/DocumentFixtures.h"
+
+namespace tarnwell::documents {
+namespace {
+
+constexpr std::size_t kBudget = std::size_t(256) << 20;
+
+std::string Outcome(const std::string& bytes, const std::string& path,
+                    std::size_t budget = kBudget) {
+    try {
+        const std::optional<std::string> text = ConvertToText(bytes, path, budget);
+        return text ? *text : "<not a document>";
+    } catch (const DocumentError& e) {
+        return std::string("failure: ") + e.what();
+    }
+}
+
+std::string Repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(HostileDocumentTest, DeeplyNestedMarkupIsWalkedWithoutRecursion) {
+    constexpr std::size_t kDepth = 100000;
+    EXPECT_EQ(Outcome("<!DOCTYPE html>" + Repeat("<div>", 5000) + "9 Elm St, Elm WA 98001",
+                      "/in/deep.html"),
+              "9 Elm St, Elm WA 98001\n");
+    // Deeper than any real page: refused before the parser would spend minutes on it.
+    EXPECT_EQ(Outcome("<!DOCTYPE html>" + Repeat("<div>", kDepth), "/in/deeper.html"),
+              std::string("failure: ") + failures::kHtmlTooDeep);
+    // Paragraphs and list items left open do not nest.
+    EXPECT_EQ(
+        Outcome("<!DOCTYPE html>" + Repeat("<p>a<li>b", kDepth / 10), "/in/flat.html").substr(0, 6),
+        "a\n\nb\n\n");
+    EXPECT_EQ(Outcome(testing::MakeDocx(Repeat("<w:sdt><w:sdtContent>", kDepth) +
+                                        testing::WordParagraph("9 Elm St, Elm WA 98001") +
+                                        Repeat("</w:sdtContent></w:sdt>", kDepth)),
+                      "/in/deep.docx"),
+              "9 Elm St, Elm WA 98001\n");
+}
+
+TEST(HostileDocumentTest, DeeplyNestedMessagesAreReadOrRefused) {
+    // Multiparts inside multiparts, each with its own boundary.
+    constexpr int kDepth = 20000;
+    std::string mail = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+    for (int i = 0; i < kDepth; ++i) {
+        mail += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) +
+                "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+    }
+    mail += "Content-Type: text/plain\r\n\r\n9 Elm St, Elm WA 98001\r\n";
+    // GMime stops following parts at a depth of its own; what lies deeper is not read.
+    const std::string outcome = Outcome(mail, "/in/deep.eml");
+    EXPECT_TRUE(outcome == "9 Elm St, Elm WA 98001\n" || outcome.empty()) << outcome.substr(0, 200);
+}
+
+TEST(HostileDocumentTest, MarkupThatMultipliesStaysWithinTheBudget) {
+    // A million tiny elements: the parse takes many times the page's size.
+    EXPECT_EQ(Outcome("<!DOCTYPE html>" + Repeat("<br>", 1000000), "/in/many.html",
+                      std::size_t(16) << 20),
+              std::string("failure: ") + failures::kTooLarge);
+    EXPECT_EQ(Outcome(testing::MakeDocx(Repeat("<w:p/>", 1000000)), "/in/many.docx",
+                      std::size_t(16) << 20),
+              std::string("failure: ") + failures::kTooLarge);
+}
+
+}  // namespace
+}  // namespace tarnwell::documents
