@@ -41,7 +41,15 @@ class ConsoleHost : public ExtractionHost {
     void SetProgressText(const std::string& text) override;
     void SetBusyPointer(bool) override {}
     void Yield() override {}
+    bool DoesNothing() const override { return true; }
     void AppendRow(std::string_view row) override { rows_.AppendRow(row); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        rows_.AppendScannedRow(row, origin);
+    }
+    void BeginFile(int position, std::string_view path) override {
+        rows_.BeginFile(position, path);
+    }
+    void TakeBackFileRows() override { rows_.TakeBackFileRows(); }
     bool IsOption6Selected() override { return mode_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return mode_; }
     void ShowMessage(const std::string& text) override;

@@ -37,9 +37,13 @@ class RowsFormat : public RowSink {
         out_.Write(row);
         out_.Put('\n');
     }
+    void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
+    // Rows written to a stream stay; those of --output's file are cut off again.
+    void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
 
   private:
     BufferedOutput& out_;
+    std::uint64_t fileStart_ = 0;
 };
 
 // Writes the held rows as the window's text file, comma-delimited file or clipboard text,
@@ -109,6 +113,7 @@ int Run(const Options& options) {
         fd = file->fd();
     }
     BufferedOutput out(fd);
+    if (file && file->OwnsTemporary()) out.AllowRewind();
     RowsFormat rows(out);
     ResultRows held;  // the other formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);

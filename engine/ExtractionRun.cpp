@@ -1,10 +1,10 @@
 #include "engine/ExtractionRun.h"
 
 #include <cstdint>
-#include <limits>
+#include <memory>
 
+#include "engine/LineSource.h"
 #include "engine/Main.h"
-#include "engine/RFTSFSO.h"
 
 namespace tarnwell {
 
@@ -38,7 +38,7 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
     // shrink during a yield, the run stops at its end instead of reading past it.
     for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
         std::string path;
-        FileLines lines;  // a file that cannot be read contributes no rows
+        std::unique_ptr<LineSource> source;  // a file that cannot be opened contributes no rows
         trap(114, [&] { path = host_.InputItem(i); });
         trap(116, [&] { host_.SetProgressValue(double(i) / double(host_.InputCount()) * 100.0); });
         trap(118,
@@ -46,17 +46,31 @@ void ExtractionRun::ProcessFiles(Trap& trap) {
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
         trap(124, [&] {
-            lines = RFTSFSO::ReadTextFileLines(path);
-            if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
-                lines = FileLines();
-                throw Failure("Overflow");
-            }
+            host_.BeginFile(i, path);
+            source = opener_ ? opener_(path) : RFTSFSO::OpenTextFile(path);
         });
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
         trap(128, [&] { paragraphMode = host_.IsOption6Selected(); });
-        ScanContext context{host_.Modes(), host_, host_, trap};
-        ExtractAddressLines(lines, paragraphMode, context);
+        if (source) Scan(*source, paragraphMode, trap);
+    }
+}
+
+void ExtractionRun::Scan(LineSource& source, bool paragraphMode, Trap& trap) {
+    ScanContext context{host_.Modes(), host_, host_, trap};
+    try {
+        ExtractAddressLines(source, paragraphMode, context, limits_);
+    } catch (const OperationAbandoned&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // The lines a window needs would pass the budget: reported once, the run ends and
+        // keeps its rows.
+        trap(124, [] { throw; });
+    } catch (...) {
+        // Reading failed part-way, as a failed read of the whole file would have: reported
+        // at the same statement, and the file contributes no rows where they can be taken back.
+        host_.TakeBackFileRows();
+        trap(124, [] { throw; });
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/LineSource.h"
 #include "engine/ModeSource.h"
 #include "engine/Scan.h"
 #include "window/ErrorReport.h"
@@ -36,11 +39,19 @@ class ExtractionRun {
 
     void PushButton2_Click();
     bool IsExtracting() const { return isExtracting_; }
+    // The streaming scan's buffer sizes (tests make them tiny).
+    void SetStreamLimits(const StreamLimits& limits) { limits_ = limits; }
+    // How a path of the list becomes a source of lines: RFTSFSO::OpenTextFile unless set.
+    using Opener = std::function<std::unique_ptr<LineSource>(const std::string& path)>;
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
 
   private:
     void ProcessFiles(Trap& trap);
+    void Scan(LineSource& source, bool paragraphMode, Trap& trap);
 
     ExtractionHost& host_;
+    StreamLimits limits_;
+    Opener opener_;
     bool isExtracting_ = false;
 };
 

@@ -13,6 +13,9 @@ class ModeSource {
     virtual int SelectedOption() = 0;
     virtual std::string Text1() = 0;  // count of lines above, used by option 4
     virtual std::string Text2() = 0;  // count of lines below, used by option 7
+    // False when nothing can change the answers during a run (the command line): a scan
+    // then keeps only the lines the mode needs, even where it could not read them again.
+    virtual bool CanChangeDuringRun() const { return true; }
 };
 
 // A fixed mode, for the command line and the tests.
@@ -23,6 +26,7 @@ class FixedModeSource : public ModeSource {
     int SelectedOption() override { return option_; }
     std::string Text1() override { return text1_; }
     std::string Text2() override { return text2_; }
+    bool CanChangeDuringRun() const override { return false; }
 
     int option_;
     std::string text1_;

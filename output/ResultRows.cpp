@@ -88,6 +88,23 @@ void ResultRows::Remove(std::size_t index) {
     for (std::size_t i = index; i < ends_.size(); ++i) ends_[i] -= length;
 }
 
+void ResultRows::Truncate(std::size_t count) {
+    if (count >= ends_.size()) return;
+    if (count == 0) {
+        Clear();
+        return;
+    }
+    const std::uint64_t end = ends_[count - 1];
+    ends_.resize(count);
+    // The block that holds the new end keeps its bytes up to it; later blocks go.
+    std::size_t k = BlockOf(end);
+    if (k > 0 && starts_[k] == end) --k;  // the end falls exactly where block k begins
+    blocks_[k].used = static_cast<std::size_t>(end - starts_[k]);
+    for (std::size_t b = k + 1; b < blocks_.size(); ++b) capacity_ -= blocks_[b].capacity;
+    blocks_.resize(k + 1);
+    starts_.resize(k + 1);
+}
+
 void ResultRows::Clear() {
     std::vector<Block>().swap(blocks_);
     std::vector<std::uint64_t>().swap(starts_);

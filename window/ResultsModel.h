@@ -31,6 +31,8 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     void AppendRow(std::string_view row) override;
     // Tells the view about every row stored since the last announcement.
     void AnnouncePending();
+    // Keeps the first `count` rows (a file whose reading failed part-way takes its rows back).
+    void TruncateRows(std::size_t count);
 
     // Table and ResultsListView: every stored row, announced or not.
     int ColumnCount() override { return 1; }
