@@ -5,33 +5,11 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarnwell {
 namespace {
 
-// The first CR or LF in [p, end), or end.
-const char* FindLineBreak(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; end - p >= 16; p += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
-        if (mask != 0) return p + __builtin_ctz(mask);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\n' || *p == '\r') return p;
-    }
-    return end;
-}
-
-// Records are taken from the account in steps of this many.
-constexpr std::size_t kRecordStep = 4096;
+// The ring of held lines starts with room for this many.
+constexpr std::size_t kRecordStep = 256;
 
 }  // namespace
 
@@ -99,7 +77,7 @@ void LineReader::Resize(std::size_t capacity) {
 bool LineReader::Refill() {
     if (sourceEnded_) return false;
     // Everything from the first held line (or the line being split) on is still needed.
-    const std::uint64_t keepFrom = held_.empty() ? next_ : held_.front().offset;
+    const std::uint64_t keepFrom = count_ == 0 ? next_ : At(firstHeld_).offset;
     const std::size_t drop = static_cast<std::size_t>(keepFrom - base_);
     const std::size_t keep = filled_ - drop;
     if (drop > 0) {
@@ -124,17 +102,18 @@ bool LineReader::Refill() {
     return true;
 }
 
-void LineReader::Hold(std::uint64_t offset, std::uint64_t length, std::uint32_t breakLength) {
-    if (held_.size() * sizeof(Held) >= recordsTaken_) {
-        memory_.Take(kRecordStep * sizeof(Held));
-        recordsTaken_ += kRecordStep * sizeof(Held);
-    }
-    held_.push_back(Held{offset, length, breakLength});
-    next_ = offset + length + breakLength;
-    ++linesRead_;
+void LineReader::GrowRing() {
+    const std::size_t size = ring_.empty() ? kRecordStep : 2 * ring_.size();
+    memory_.Take(size * sizeof(Held));
+    std::vector<Held> larger(size);
+    for (std::size_t k = 0; k < count_; ++k) larger[k] = ring_[(head_ + k) & (ring_.size() - 1)];
+    memory_.Give(recordsTaken_);
+    recordsTaken_ = size * sizeof(Held);
+    ring_.swap(larger);
+    head_ = 0;
 }
 
-bool LineReader::ReadLine() {
+bool LineReader::ReadLineSlow() {
     if (ended_) return false;
     std::size_t searched = 0;  // bytes of this line already searched without a break
     for (;;) {
@@ -175,19 +154,6 @@ bool LineReader::ReadUpTo(std::int64_t index, std::size_t maxHeldBytes) {
         if (!ReadLine()) return true;
     }
     return true;
-}
-
-void LineReader::DropBefore(std::int64_t index) {
-    index = std::min(index, LastRead() + 1);
-    while (firstHeld_ < index) {
-        held_.pop_front();
-        ++firstHeld_;
-    }
-    if (held_.empty() && recordsTaken_ > kRecordStep * sizeof(Held)) {
-        held_.shrink_to_fit();
-        memory_.Give(recordsTaken_ - kRecordStep * sizeof(Held));
-        recordsTaken_ = kRecordStep * sizeof(Held);
-    }
 }
 
 }  // namespace tarnwell

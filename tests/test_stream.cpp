@@ -142,7 +142,7 @@ TEST(LineReaderTest, ALineLongerThanTheBufferGrowsItForThatStretchOnly) {
 }
 
 TEST(LineReaderTest, HoldingPastTheBudgetFailsWithoutTakingIt) {
-    ChunkedSource source(std::string(100000, 'x'), 4096, false);
+    ChunkedSource source(std::string(300000, 'x'), 4096, false);
     MemoryAccount memory(200000);
     LineReader reader(source, memory, 1024);
     EXPECT_THROW(reader.ReadLine(), std::bad_alloc);
