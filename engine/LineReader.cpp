@@ -11,6 +11,10 @@ namespace {
 // The ring of held lines starts with room for this many.
 constexpr std::size_t kRecordStep = 256;
 
+// A grown buffer goes back to its size after this many reads that needed far less: long
+// lines that come one after another do not make it shrink and grow again each time.
+constexpr int kShortRefillsBeforeShrinking = 64;
+
 }  // namespace
 
 LineReader::LineReader(LineSource& source, MemoryAccount& memory, std::size_t bufferSize)
@@ -87,8 +91,11 @@ bool LineReader::Refill() {
     }
     if (filled_ == capacity_) {
         Resize(capacity_ * 2);
-    } else if (capacity_ > baseCapacity_ && keep < baseCapacity_ / 2) {
+        shortRefills_ = 0;
+    } else if (capacity_ > baseCapacity_ && keep < baseCapacity_ / 2 &&
+               ++shortRefills_ > kShortRefillsBeforeShrinking) {
         Resize(baseCapacity_);  // the long stretch is over
+        shortRefills_ = 0;
     }
     const std::size_t room = capacity_ - filled_;
     const std::size_t got = atOffsets_ ? source_.ReadAt(readOffset_, data_ + filled_, room)

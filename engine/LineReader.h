@@ -142,10 +142,11 @@ class LineReader {
     std::size_t capacity_ = 0;
     std::size_t baseCapacity_ = 0;  // the size the buffer returns to after growing
     std::size_t filled_ = 0;
-    std::uint64_t base_ = 0;      // offset in the source of data_[0]
-    std::uint64_t next_ = 0;      // offset in the source where the next line starts
-    bool sourceEnded_ = false;    // the source returned 0
-    bool ended_ = false;          // every line has been read
+    int shortRefills_ = 0;      // reads since the buffer last grew that needed less than half of it
+    std::uint64_t base_ = 0;    // offset in the source of data_[0]
+    std::uint64_t next_ = 0;    // offset in the source where the next line starts
+    bool sourceEnded_ = false;  // the source returned 0
+    bool ended_ = false;        // every line has been read
     std::int64_t firstHeld_ = 0;  // index of the oldest held line (or of the next line when empty)
     std::int64_t linesRead_ = 0;
     // The held lines, oldest first, in a ring whose size is a power of two: count_ of them
