@@ -56,6 +56,7 @@ class ConsoleHost : public ExtractionHost {
     ErrorReporter& Reporter() override { return reporter_; }
 
     bool NothingToDo() const { return nothingToDo_; }
+    const std::vector<std::string>& Paths() const { return paths_; }
 
   private:
     std::vector<std::string> paths_;

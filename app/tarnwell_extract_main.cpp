@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ConsoleHost.h"
+#include "app/ParallelRun.h"
 #include "engine/ExtractionRun.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
@@ -72,6 +73,7 @@ struct Options {
     std::string output;
     std::string ext = "*";
     bool listFiles = false;
+    int threads = 0;  // 0: the cores this process may use
     std::vector<std::string> paths;
 };
 
@@ -122,8 +124,15 @@ int Run(const Options& options) {
     ConsoleReporter reporter(onTerminal);
     ConsoleHost host(options.paths, mode, holdRows ? static_cast<RowSink&>(heldTable) : rows,
                      reporter, onTerminal);
-    ExtractionRun run(host);
-    run.PushButton2_Click();
+    const int threads = options.threads > 0 ? options.threads : UsableCores();
+    if (threads > 1 && options.paths.size() > 1) {
+        ParallelLimits limits;
+        limits.threads = threads;
+        RunExtractionInParallel(host, mode, limits);
+    } else {
+        ExtractionRun run(host);
+        run.PushButton2_Click();
+    }
     if (holdRows) {
         const std::string where = options.output.empty() ? "standard output" : options.output;
         if (!WriteHeldRows(options.format, where, heldTable, host, out, reporter)) return 1;
@@ -169,6 +178,9 @@ int main(int argc, char** argv) {
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
+    app.add_option("-j,--threads", options.threads,
+                   "files scanned at once (default: the cores this process may use)")
+        ->check(CLI::Range(1, 1024));
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");
