@@ -15,6 +15,8 @@ namespace {
 // Lines are counted in a signed 32-bit index: the last index is at most this.
 constexpr std::int64_t kLastLineIndex = std::numeric_limits<std::int32_t>::max() - 1;
 
+constexpr std::size_t kRecordCost = 24;
+
 bool IsBlank(std::string_view line) {
     for (char c : line) {
         if (c != ' ') return false;
@@ -148,7 +150,10 @@ class WindowScan {
     void Release(std::int64_t j) {
         std::int64_t from = keep_.all ? floor_ : std::max(floor_, j + 1 - keep_.back);
         from = std::min(from, j + 1);
-        if (canReread_ && from <= j && reader_.HeldBytesFrom(from) > limits_.maxHeldBytes) {
+        // A held line costs its bytes and its record in the reader's ring.
+        if (canReread_ && from <= j &&
+            reader_.HeldBytesFrom(from) + static_cast<std::size_t>(j + 1 - from) * kRecordCost >
+                limits_.maxHeldBytes) {
             from = j + 1;
         }
         reader_.DropBefore(from);
