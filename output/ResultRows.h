@@ -25,6 +25,7 @@ class ResultRows {
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
     ResultRows() = default;
+    ~ResultRows();
     ResultRows(const ResultRows&) = delete;
     ResultRows& operator=(const ResultRows&) = delete;
 
@@ -68,6 +69,10 @@ class ResultRows {
     std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
     std::size_t capacity_ = 0;         // sum of blocks_[k].capacity
     std::size_t budget_ = ResultsMemoryBudget();
+    // Bytes taken from the process's memory account, which the reader's kept lines and the
+    // paragraphs draw on too: MemoryUsed() after every change.
+    std::size_t charged_ = 0;
+    void Settle();
 };
 
 // ResultRows as the one-column table that the writers read; every row counts as checked.
