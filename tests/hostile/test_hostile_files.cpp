@@ -81,7 +81,12 @@ TEST_F(HostileFileTest, TwoGigabytesAreReadThroughAFixedBuffer) {
     const std::vector<std::string> rows = Lines(run.out);
     ASSERT_EQ(rows.size(), addresses.size());
     EXPECT_EQ(rows.back(), "Unit 31, Elm WA 98001");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and quarantine of freed blocks come on top.
+    EXPECT_LT(run.peakKilobytes, 256 * 1024);
+#else
     EXPECT_LT(run.peakKilobytes, 32 * 1024);
+#endif
 }
 
 // The run's host without a window: the listed paths, the rows, the reports; `beforeRead`
