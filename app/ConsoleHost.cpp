@@ -4,6 +4,7 @@
 
 #include "app/ErrorLines.h"
 #include "app/InputStreams.h"
+#include "engine/ExtractionRun.h"
 
 namespace tarnwell {
 
@@ -33,6 +34,10 @@ std::string EscapedPath(std::string_view path) {
 
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
     ++count_;
+    if (entry.line == kReadStatement && !currentFailed_) {
+        currentFailed_ = true;
+        ++failedReads_;
+    }
     // The window's location tag and statement number mean nothing to a shell user.
     std::string line = ErrorLine(currentFile_, entry.description);
     if (!written_.insert(line).second) return;
@@ -51,14 +56,18 @@ ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, FileR
 std::string ConsoleHost::InputItem(int position) {
     current_ = position;
     const std::string& path = paths_.at(static_cast<std::size_t>(position - 1));
-    const std::string name = InputName(path);
-    reporter_.SetCurrentFile(name);
-    rows_.StartFile(name);
+    reporter_.SetCurrentFile(InputName(path));
     return path;
 }
 
-FileLines ConsoleHost::ReadLines(const std::string& path) {
-    return ReadInputLines(path);
+void ConsoleHost::BeginFile(int position, std::string_view path) {
+    current_ = position;
+    const std::string name = InputName(std::string(path));
+    reporter_.SetCurrentFile(name);
+    rows_.StartFile(name);
+    rows_.BeginFile(position, path);
+    fileStartRowCount_ = rowCount_;
+    ++filesBegun_;
 }
 
 void ConsoleHost::SetProgressText(const std::string& text) {

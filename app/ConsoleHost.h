@@ -23,14 +23,21 @@ class ConsoleReporter : public ErrorReporter {
   public:
     explicit ConsoleReporter(bool onTerminal) : onTerminal_(onTerminal) {}
     void Report(const ErrorReportEntry& entry) override;
-    void SetCurrentFile(std::string name) { currentFile_ = std::move(name); }
+    void SetCurrentFile(std::string name) {
+        currentFile_ = std::move(name);
+        currentFailed_ = false;
+    }
     int Count() const { return count_; }
+    // Files whose reading failed (reported at the statement that reads them).
+    std::uint64_t FailedReads() const { return failedReads_; }
 
   private:
     bool onTerminal_;
     std::string currentFile_;
     std::set<std::string> written_;
     int count_ = 0;
+    bool currentFailed_ = false;
+    std::uint64_t failedReads_ = 0;
 };
 
 // Hosts the extraction run for the command line: the input list is the expanded paths
@@ -47,6 +54,7 @@ class ConsoleHost : public ExtractionHost {
     void SetProgressText(const std::string& text) override;
     void SetBusyPointer(bool) override {}
     void Yield() override {}
+    bool DoesNothing() const override { return true; }
     void AppendRow(std::string_view row) override {
         ++rowCount_;
         rows_.AppendRow(row);
@@ -55,14 +63,22 @@ class ConsoleHost : public ExtractionHost {
         ++rowCount_;
         rows_.AppendScannedRow(row, origin);
     }
+    void BeginFile(int position, std::string_view path) override;
+    void TakeBackFileRows() override {
+        rowCount_ = fileStartRowCount_;
+        rows_.TakeBackFileRows();
+    }
     bool IsOption6Selected() override { return mode_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return mode_; }
     void ShowMessage(const std::string& text) override;
     ErrorReporter& Reporter() override { return reporter_; }
-    FileLines ReadLines(const std::string& path) override;
+    bool ReadsStreams() const override { return true; }
 
     bool NothingToDo() const { return nothingToDo_; }
     std::uint64_t RowCount() const { return rowCount_; }
+    const std::vector<std::string>& Paths() const { return paths_; }
+    // Files whose reading began and did not fail.
+    std::uint64_t FilesRead() const { return filesBegun_ - reporter_.FailedReads(); }
 
   private:
     std::vector<std::string> paths_;
@@ -73,6 +89,8 @@ class ConsoleHost : public ExtractionHost {
     int current_ = 0;
     bool nothingToDo_ = false;
     std::uint64_t rowCount_ = 0;
+    std::uint64_t fileStartRowCount_ = 0;
+    std::uint64_t filesBegun_ = 0;
 };
 
 }  // namespace tarnwell

@@ -18,6 +18,7 @@
 #include "app/ConsoleHost.h"
 #include "app/ErrorLines.h"
 #include "app/InputStreams.h"
+#include "app/ParallelRun.h"
 #include "engine/ExtractionRun.h"
 #include "engine/Zip.h"
 #include "inputs/AddFolder.h"
@@ -74,6 +75,7 @@ struct Options {
     bool nullAfterName = false;
     bool strict = false;
     bool raw = false;
+    int threads = 0;  // 0: the cores this process may use
     std::vector<std::string> paths;
 };
 
@@ -154,18 +156,27 @@ int Run(const Options& options) {
     const std::string where =
         options.output.empty() ? std::string(kStandardOutputName) : options.output;
     BufferedOutput out(fd);
+    if (file && file->OwnsTemporary()) out.AllowRewind();
     ResultRows held;  // the held formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);
     const std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable);
     FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleReporter reporter(onTerminal);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
-    ExtractionRun run(host);
-    run.SetReadDocuments(!options.raw);
-    run.PushButton2_Click();
+    const int threads = options.threads > 0 ? options.threads : UsableCores();
+    if (threads > 1 && options.paths.size() > 1) {
+        ParallelLimits limits;
+        limits.threads = threads;
+        limits.input.documents = !options.raw;
+        RunExtractionInParallel(host, mode, limits);
+    } else {
+        ExtractionRun run(host);
+        run.SetReadDocuments(!options.raw);
+        run.PushButton2_Click();
+    }
     rows->Finish();
     // A run that read no file leaves --output as it was.
-    const bool keepOld = !options.output.empty() && run.FilesRead() == 0;
+    const bool keepOld = !options.output.empty() && host.FilesRead() == 0;
     if (keepOld) {
         std::fputs(ErrorLine(options.output, "not written: no input file was read").c_str(),
                    stderr);
@@ -259,6 +270,9 @@ int main(int argc, char** argv) {
     app.add_flag("--raw", options.raw,
                  "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
                  "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
+    app.add_option("-j,--threads", options.threads,
+                   "files scanned at once (default: the cores this process may use)")
+        ->check(CLI::Range(1, 1024));
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");

@@ -300,7 +300,8 @@ int main(int argc, char** argv) {
             Taken taken;
             FixedModeSource mode(1, "0", "0", strict);
             Trap trap(taken, "zip_rule_accuracy");
-            ScanContext context{mode, taken, taken, trap, strict};
+            ScanContext context{mode, taken, taken, trap,
+                                strict ? ZipRule::Strict : ZipRule::Plain};
             ExtractAddressLines(lines, false, context);
             for (const std::uint64_t line : taken.lines) {
                 ++scores[strict].found;

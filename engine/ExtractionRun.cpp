@@ -1,13 +1,12 @@
 #include "engine/ExtractionRun.h"
 
 #include <cstdint>
-#include <limits>
+#include <memory>
 
+#include "engine/LineSource.h"
 #include "engine/Main.h"
-#include "engine/MemoryBudget.h"
 #include "engine/OncePerFileReporter.h"
-#include "engine/RFTSFSO.h"
-#include "engine/documents/Documents.h"
+#include "engine/OpenInput.h"
 
 namespace tarnwell {
 
@@ -46,40 +45,48 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
     for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
         reporter.StartFile();
         std::string path;
-        FileLines lines;  // a file that cannot be read contributes no rows
+        std::unique_ptr<LineSource> source;  // a file that cannot be opened contributes no rows
         trap(114, [&] { path = host_.InputItem(i); });
         trap(116, [&] { host_.SetProgressValue(double(i) / double(host_.InputCount()) * 100.0); });
         trap(118,
              [&] { host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path)); });
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
-        const bool read = trap(124, [&] {
-            FileLines bytes = host_.ReadLines(path);
-            // A document's first bytes give it away: its text replaces its bytes, and a
-            // document that cannot be read contributes no rows, like a file.
-            if (readDocuments_) {
-                if (auto text = documents::ConvertToText(bytes.bytes(), path, MemoryBudget(),
-                                                         [&] { host_.Yield(); })) {
-                    bytes = FileLines(*text);
-                }
-            }
-            lines = std::move(bytes);
-            if (lines.size() > std::size_t(std::numeric_limits<std::int32_t>::max())) {
-                lines = FileLines();
-                throw Failure("Overflow");
-            }
+        const bool opened = trap(124, [&] {
+            host_.BeginFile(i, path);
+            const InputOptions options{host_.ReadsStreams(), readDocuments_};
+            source = opener_ ? opener_(path) : OpenInput(path, options, [&] { host_.Yield(); });
         });
-        if (read) ++filesRead_;
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
-        bool strictZip = false;
+        ZipRule rule = ZipRule::Plain;
         trap(128, [&] {
             paragraphMode = host_.IsOption6Selected();
-            strictZip = host_.Modes().StrictZip();
+            if (host_.Modes().StrictZip()) rule = ZipRule::Strict;
         });
-        ScanContext context{host_.Modes(), host_, host_, trap, strictZip};
-        ExtractAddressLines(lines, paragraphMode, context);
+        if (opened && source && Scan(*source, paragraphMode, rule, trap)) ++filesRead_;
     }
+}
+
+bool ExtractionRun::Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap) {
+    ScanContext context{host_.Modes(), host_, host_, trap};
+    context.zipRule = rule;
+    try {
+        ExtractAddressLines(source, paragraphMode, context, limits_);
+        return true;
+    } catch (const OperationAbandoned&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // The lines a window needs would pass the budget: reported once, the run ends and
+        // keeps its rows.
+        trap(124, [] { throw; });
+    } catch (...) {
+        // Reading failed part-way, as a failed read of the whole file would have: reported
+        // at the same statement, and the file contributes no rows where they can be taken back.
+        host_.TakeBackFileRows();
+        trap(124, [] { throw; });
+    }
+    return false;
 }
 
 }  // namespace tarnwell

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "engine/LineSource.h"
 #include "engine/ModeSource.h"
 #include "engine/Scan.h"
 #include "window/ErrorReport.h"
@@ -21,13 +24,14 @@ class ExtractionHost : public RowSink, public Yielder {
     virtual ModeSource& Modes() = 0;
     virtual void ShowMessage(const std::string& text) = 0;  // OK only, application title
     virtual ErrorReporter& Reporter() = 0;
-    // The lines of input item `path`; throws what the reader throws.
-    virtual FileLines ReadLines(const std::string& path) {
-        return RFTSFSO::ReadTextFileLines(path);
-    }
+    // Whether "-", named pipes and devices in the list are read as streams (the command
+    // line); the window refuses them, since reading one could block its event thread.
+    virtual bool ReadsStreams() const { return false; }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";
+// The statement of the run that opens and reads each file; its reports are failed reads.
+inline constexpr int kReadStatement = 124;
 inline constexpr const char* kDone = "Done.";
 inline constexpr const char* kProgressIdleText = "Progress Bar";
 inline constexpr const char* kProcessingPrefix = "Processing: ";
@@ -45,11 +49,20 @@ class ExtractionRun {
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
+    // The streaming scan's buffer sizes (tests make them tiny).
+    void SetStreamLimits(const StreamLimits& limits) { limits_ = limits; }
+    // How a path of the list becomes a source of lines: OpenInput unless set.
+    using Opener = std::function<std::unique_ptr<LineSource>(const std::string& path)>;
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
 
   private:
     void ProcessFiles(Trap& trap);
+    // False when reading failed part-way (reported, the file's rows taken back).
+    bool Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap);
 
     ExtractionHost& host_;
+    StreamLimits limits_;
+    Opener opener_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
     bool readDocuments_ = true;

@@ -15,6 +15,9 @@ class ModeSource {
     virtual std::string Text2() = 0;  // count of lines below, used by option 7
     // Whether a line needs a state and a 5- or 9-digit ZIP code to count (read per file).
     virtual bool StrictZip() { return false; }
+    // False when nothing can change the answers during a run (the command line): a scan
+    // then keeps only the lines the mode needs, even where it could not read them again.
+    virtual bool CanChangeDuringRun() const { return true; }
 };
 
 // A fixed mode, for the command line and the tests.
@@ -29,6 +32,7 @@ class FixedModeSource : public ModeSource {
     std::string Text1() override { return text1_; }
     std::string Text2() override { return text2_; }
     bool StrictZip() override { return strictZip_; }
+    bool CanChangeDuringRun() const override { return false; }
 
     int option_;
     std::string text1_;

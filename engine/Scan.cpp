@@ -30,8 +30,8 @@ void ScanWindows(const FileLines& lines, ScanContext& c) {
     for (std::int32_t j = 0; j <= last; ++j) {
         trap(184, [&] { c.yielder.Yield(); });
         const std::string_view line = lines[j];
-        if (IsBlank(line)) continue;                           // [186]
-        if (!Zip::PassesZipRule(line, c.strictZip)) continue;  // [190]
+        if (IsBlank(line)) continue;                                            // [186]
+        if (!Zip::PassesZipRule(line, c.zipRule == ZipRule::Strict)) continue;  // [190]
         bool below = false;
         trap(192, [&] { below = IsBelowGroup(c.mode.SelectedOption()); });
         if (below) {
@@ -61,7 +61,7 @@ void ScanWindows(const FileLines& lines, ScanContext& c) {
 void CloseParagraph(std::string& buffer, std::uint64_t lastLine, int base, ScanContext& c) {
     Trap& trap = c.trap;
     const std::string_view text(buffer.data(), buffer.size() - 2);  // [base] cut CR LF
-    if (Zip::PassesZipRule(text, c.strictZip)) {                    // [base + 2]
+    if (Zip::PassesZipRule(text, c.zipRule == ZipRule::Strict)) {   // [base + 2]
         std::int64_t part = 0;
         std::size_t from = 0;
         std::uint64_t pieces = 1;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "engine/LineSource.h"
 #include "engine/ModeSource.h"
 #include "engine/RFTSFSO.h"
 #include "window/ErrorReport.h"
@@ -29,6 +31,15 @@ class RowSink {
         (void)origin;
         AppendRow(row);
     }
+    // The rows that follow, until the next call, come from the run's file at `position`
+    // (1-based in the input list) and `path`. Called before the file is opened.
+    virtual void BeginFile(int position, std::string_view path) {
+        (void)position;
+        (void)path;
+    }
+    // Reading the current file failed part-way: takes back the rows sent since its
+    // BeginFile where that is possible (rows already written to a stream stay).
+    virtual void TakeBackFileRows() {}
 };
 
 // Lets the window process its pending events, then returns.
@@ -36,19 +47,43 @@ class Yielder {
   public:
     virtual ~Yielder() = default;
     virtual void Yield() = 0;
+    // True for a yielder whose Yield does nothing: the scan then skips the calls.
+    virtual bool DoesNothing() const { return false; }
 };
+
+// The ZIP test a scan applies; chosen once per file. Strict: the last word is a 5- or
+// 9-digit ZIP code after a US state (Zip::hasStrictZipCode).
+enum class ZipRule { Plain, Strict };
 
 struct ScanContext {
     ModeSource& mode;
     RowSink& sink;
     Yielder& yielder;
-    Trap& trap;              // the run's trap: the scan's statements are statements of the run
-    bool strictZip = false;  // the ZIP rule of this file: Zip::PassesZipRule
+    Trap& trap;  // the run's trap: the scan's statements are statements of the run
+    ZipRule zipRule = ZipRule::Plain;
 };
 
 // Sends the rows of one file's lines to the sink. In the window modes every non-blank
 // line whose last word is a ZIP code anchors a window of lines above or below it; in the
-// paragraph mode (option 6) whole paragraphs that end in a ZIP code are sent.
+// paragraph mode (option 6) whole paragraphs that end in a ZIP code are sent. This is the
+// reference over a whole file in memory; the run streams (below).
 void ExtractAddressLines(const FileLines& lines, bool paragraphMode, ScanContext& context);
+
+// How the streaming scan keeps its memory: its buffer's size (a few hundred KiB; tests use
+// tiny ones) and the most bytes of lines it holds before reading a window again from the
+// source instead (for sources that can read at an offset).
+struct StreamLimits {
+    std::size_t bufferSize = std::size_t(256) << 10;
+    std::size_t maxHeldBytes = std::size_t(8) << 20;
+};
+
+// The same scan, reading the lines from a source as it goes: it keeps only the lines a
+// window may still need (see StreamLimits), so memory does not grow with the file. The
+// rows, their order, the statements, the yields and the reads of the mode are those of
+// the reference. Throws what reading throws (std::system_error), Failure("Overflow") past
+// the 32-bit line count, and std::bad_alloc when kept lines would pass the memory budget;
+// the rows sent before stay sent.
+void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
+                         const StreamLimits& limits = {});
 
 }  // namespace tarnwell

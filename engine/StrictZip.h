@@ -13,6 +13,11 @@ namespace tarnwell::Zip {
 // spaces only, as in hasZipCode.
 bool hasStrictZipCode(std::string_view text) noexcept;
 
+// The strict rule as a scan's ZIP test.
+struct StrictZipTest {
+    static bool Test(std::string_view line) noexcept { return hasStrictZipCode(line); }
+};
+
 // The rule a run uses: the strict one, or the default hasZipCode.
 inline bool PassesZipRule(std::string_view text, bool strict) noexcept {
     return strict ? hasStrictZipCode(text) : hasZipCode(text);

@@ -9,9 +9,6 @@
 namespace tarnwell::Zip {
 namespace {
 
-bool IsZipChar(char c) {
-    return (c >= '0' && c <= '9') || c == '-';
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -45,19 +42,6 @@ bool hasOnlyZipChars(std::string_view word) noexcept {
         if (!IsZipChar(c)) return false;
     }
     return true;
-}
-
-bool hasZipCode(std::string_view text) noexcept {
-    // Walk back over trailing spaces to the last word, then to the space before it.
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    if (end == 0) return false;
-    std::size_t begin = end;
-    while (begin > 0 && text[begin - 1] != ' ') {
-        if (!IsZipChar(text[begin - 1])) return false;
-        --begin;
-    }
-    return end - begin <= kMaxCandidateLength;
 }
 
 std::optional<double> NumericValue(std::string_view text) {
@@ -94,43 +78,90 @@ bool IsNumeric(std::string_view text) {
     return NumericValue(text).has_value();
 }
 
-std::int32_t FindELines(std::int32_t a, std::int32_t b, ModeSource& mode, ErrorReporter& reporter) {
+namespace {
+
+// The statements of FindELines. `b` is the last line for a below option, unknown (absent)
+// while a scan streams; the result is then the window's last line with kToTheEnd for "b".
+std::int64_t FarEnd(std::int32_t a, std::optional<std::int32_t> b, ModeSource& mode,
+                    ErrorReporter& reporter, CountCache* cache, WindowFacts* facts) {
     Trap trap(reporter, tags::kFindELines);
-    std::int32_t result = 0;
+    std::int64_t result = 0;
     std::int64_t k = 0;
     int option = 0;
     // Reads a count box: not numeric gives 0 silently, out of range is reported.
-    auto countFrom = [&](int testLine, int convertLine, std::string text) {
+    auto countFrom = [&](int testLine, int convertLine, std::string text, std::string* seen,
+                         std::optional<double>* seenValue, bool* known) {
         std::optional<double> value;
-        trap(testLine, [&] { value = NumericValue(text); });
+        trap(testLine, [&] {
+            if (cache != nullptr && *known && *seen == text) {
+                value = *seenValue;
+                return;
+            }
+            value = NumericValue(text);
+            if (cache != nullptr) *seen = std::move(text), *seenValue = value, *known = true;
+        });
         if (value) trap(convertLine, [&] { k = ToCount(*value); });
     };
+    CountCache none;
+    CountCache& counts = cache != nullptr ? *cache : none;
 
     trap(100, [&] { option = mode.SelectedOption(); });
+    if (facts != nullptr) facts->option = option;
     if (IsBelowGroup(option)) {
         if (option == 9) k = 1;
         if (option == 8) k = 2;
-        if (option == 7) countFrom(114, 116, mode.Text2());
-        if (option == 10) k = b;
+        if (option == 7) {
+            countFrom(114, 116, mode.Text2(), &counts.text2, &counts.value2, &counts.known2);
+        }
+        if (option == 10) {
+            if (!b) {
+                if (facts != nullptr) facts->k = INT64_MAX;
+                return kToTheEnd;
+            }
+            k = *b;
+        }
+        if (facts != nullptr) facts->k = k;
+        if (!b) {
+            // The window's last line before it is cut at the last line of the file.
+            std::int64_t end = kToTheEnd;
+            trap(122, [&] { end = CheckedResult(std::int64_t(a) + k); });
+            return end;
+        }
         bool beyond = true;
-        if (trap(122, [&] { beyond = CheckedResult(std::int64_t(a) + k) > b; })) {
-            result = beyond ? b : static_cast<std::int32_t>(a + k);
+        if (trap(122, [&] { beyond = CheckedResult(std::int64_t(a) + k) > *b; })) {
+            result = beyond ? *b : a + k;
         } else {
-            result = b;
+            result = *b;
         }
     } else {
+        if (!b) return a;
         if (option == 2) k = 1;
         if (option == 3) k = 2;
-        if (option == 4) countFrom(144, 146, mode.Text1());
-        if (option == 5) k = b;
+        if (option == 4) {
+            countFrom(144, 146, mode.Text1(), &counts.text1, &counts.value1, &counts.known1);
+        }
+        if (option == 5) k = *b;
+        if (facts != nullptr) facts->k = k;
         bool before = true;
-        if (trap(152, [&] { before = CheckedResult(std::int64_t(b) - k) < a; })) {
-            result = before ? a : static_cast<std::int32_t>(b - k);
+        if (trap(152, [&] { before = CheckedResult(std::int64_t(*b) - k) < a; })) {
+            result = before ? a : *b - k;
         } else {
             result = a;
         }
     }
     return result;
+}
+
+}  // namespace
+
+std::int32_t FindELines(std::int32_t a, std::int32_t b, ModeSource& mode, ErrorReporter& reporter,
+                        CountCache* cache, WindowFacts* facts) {
+    return static_cast<std::int32_t>(FarEnd(a, b, mode, reporter, cache, facts));
+}
+
+std::int64_t FindELinesBelow(std::int32_t a, ModeSource& mode, ErrorReporter& reporter,
+                             CountCache* cache, WindowFacts* facts) {
+    return FarEnd(a, std::nullopt, mode, reporter, cache, facts);
 }
 
 }  // namespace tarnwell::Zip

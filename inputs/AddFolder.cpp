@@ -42,27 +42,52 @@ bool IsWalkableAttribute(std::uint32_t value) {
 
 }  // namespace
 
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-    if (pattern == kAllFiles) return true;
-    const std::u16string p = UpperText(pattern);
-    const std::u16string n = UpperText(name);
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 0x20) : c;
+}
+
+// '*' and '?' over two texts whose units compare after `same`.
+template <class Text, class Same>
+bool MatchUnits(const Text& p, const Text& n, Same same) {
     std::size_t pi = 0, ni = 0;
-    std::size_t star = std::u16string::npos, resume = 0;
+    std::size_t star = Text::npos, resume = 0;
     while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == u'?' || (p[pi] != u'*' && p[pi] == n[ni]))) {
+        if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && same(p[pi], n[ni])))) {
             ++pi, ++ni;
-        } else if (pi < p.size() && p[pi] == u'*') {
+        } else if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             resume = ni;
-        } else if (star != std::u16string::npos) {
+        } else if (star != Text::npos) {
             pi = star + 1;
             ni = ++resume;
         } else {
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == u'*') ++pi;
+    while (pi < p.size() && p[pi] == '*') ++pi;
     return pi == p.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == kAllFiles) return true;
+    if (IsAscii(pattern) && IsAscii(name)) {
+        // Plain ASCII, the usual case: compared in place, nothing decoded.
+        return MatchUnits(pattern, name,
+                          [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+    }
+    return MatchUnits(UpperText(pattern), UpperText(name),
+                      [](char16_t a, char16_t b) { return a == b; });
 }
 
 bool ListingOrderLess(std::string_view a, std::string_view b) {
@@ -73,6 +98,20 @@ bool ListingOrderLess(std::string_view a, std::string_view b) {
 }
 
 void SortInListingOrder(std::vector<std::string>& names) {
+    if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return IsAscii(n); })) {
+        // All ASCII: the upper-cased bytes order the names as their UTF-16 form would.
+        std::vector<std::pair<std::string, std::string>> keyed;
+        keyed.reserve(names.size());
+        for (std::string& name : names) {
+            std::string key = name;
+            for (char& c : key) c = AsciiUpper(c);
+            keyed.emplace_back(std::move(key), std::move(name));
+        }
+        std::sort(keyed.begin(), keyed.end());
+        names.clear();
+        for (auto& [upper, name] : keyed) names.push_back(std::move(name));
+        return;
+    }
     // Each name's upper-cased form is made once, not at every comparison.
     std::vector<std::pair<std::u16string, std::string>> keyed;
     keyed.reserve(names.size());
@@ -86,8 +125,11 @@ std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::str
                                            const std::string& pattern) {
     if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
     std::vector<std::string> kept;
-    for (std::string& name : files.ListFiles(folder, pattern)) {
-        if (files.IsExistingFile(folder + name)) kept.push_back(std::move(name));
+    for (auto& entry : files.ListFileEntries(folder, pattern)) {
+        // The listing's word suffices for a regular file; anything else is asked about.
+        if (entry.regular || files.IsExistingFile(folder + entry.name)) {
+            kept.push_back(std::move(entry.name));
+        }
     }
     return kept;
 }
@@ -228,8 +270,9 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
             std::string filePath;
             step(126, [&] { filePath = path + kSeparator + name; });
             step(128, [&] {
-                if (files.IsExistingFile(filePath) &&
-                    files.Attributes(filePath) != kHiddenArchiveFile) {
+                // One query tells both whether it is a file and its attributes.
+                const auto attributes = files.ExistingFileAttributes(filePath);
+                if (attributes && *attributes != kHiddenArchiveFile) {
                     list.Append(Main::NormalizeBackslashes(filePath));
                 }
             });

@@ -21,6 +21,10 @@ class RowsOnly final : public FileRowSink {
     explicit RowsOnly(RowSink& rows) : rows_(rows) {}
     void StartFile(std::string_view) override {}
     void AppendRow(std::string_view row) override { rows_.AppendRow(row); }
+    void BeginFile(int position, std::string_view path) override {
+        rows_.BeginFile(position, path);
+    }
+    void TakeBackFileRows() override { rows_.TakeBackFileRows(); }
 
   private:
     RowSink& rows_;

@@ -24,9 +24,20 @@ class JsonLines final : public FileRowSink {
     void StartFile(std::string_view name) override;
     void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void BeginFile(int, std::string_view) override {
+        fileStart_ = out_.Taken();
+        fileBlock_ = block_;
+    }
+    // Rows written to a stream stay; those of --output's file are cut off again, and the
+    // blocks numbered anew from there.
+    void TakeBackFileRows() override {
+        if (out_.RewindTo(fileStart_)) block_ = fileBlock_;
+    }
 
   private:
     BufferedOutput& out_;
+    std::uint64_t fileStart_ = 0;
+    std::uint64_t fileBlock_ = 0;
     std::string fileField_;  // {"file": NAME, "line":
     std::string line_;       // the object being written, reused
     std::uint64_t block_ = 0;

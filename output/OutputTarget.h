@@ -34,6 +34,9 @@ class ReplacingFile {
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     int fd() const { return fd_; }
+    // True when the bytes go to a temporary file of our own first (not a device or a
+    // descriptor in place), so what was written can still be cut off again.
+    bool OwnsTemporary() const { return !temporary_.empty(); }
     void Commit();  // throws std::system_error
 
     enum class Way { Rename, CopyInto, Direct };

@@ -52,6 +52,13 @@ void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
     out_.StopIfFailed();
 }
 
+void Records::TakeBackFileRows() {
+    open_ = false;
+    zip_.clear();
+    address_.clear();
+    out_.RewindTo(fileStart_);
+}
+
 void Records::WriteGroup() {
     if (!open_) return;
     record_.clear();

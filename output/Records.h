@@ -25,11 +25,16 @@ class Records final : public FileRowSink {
     void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
     void Finish() override { WriteGroup(); }
+    void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
+    // The open group is dropped; records written to a stream stay, those of --output's
+    // file are cut off again.
+    void TakeBackFileRows() override;
 
   private:
     void WriteGroup();
 
     BufferedOutput& out_;
+    std::uint64_t fileStart_ = 0;
     std::string file_;  // the current file's name, as UTF-8
     // The open group: nothing is written until its last row has come.
     bool open_ = false;

@@ -38,6 +38,9 @@ void ResultRows::Append(std::string_view row) {
     if (ends_.size() == ends_.capacity()) growth += larger(ends_.capacity()) * 8;
     const std::size_t use = MemoryUsed();
     if (use > budget_ || growth > budget_ - use) throw std::bad_alloc();
+    // The one budget of the process: what the run keeps besides the rows counts as well.
+    if (growth > 0) ProcessMemory().Take(growth);
+    charged_ += growth;
 
     // Every allocation first, so that a failing one leaves the store as it was.
     if (ends_.size() == ends_.capacity()) ends_.reserve(larger(ends_.capacity()));
@@ -55,6 +58,21 @@ void ResultRows::Append(std::string_view row) {
     if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
     block.used += row.size();
     ends_.push_back(end + row.size());
+    if (growth > 0) Settle();
+}
+
+ResultRows::~ResultRows() {
+    ProcessMemory().Give(charged_);
+}
+
+void ResultRows::Settle() {
+    const std::size_t use = MemoryUsed();
+    if (charged_ > use) {
+        ProcessMemory().Give(charged_ - use);
+        charged_ = use;
+    } else if (use > charged_ && ProcessMemory().TryTake(use - charged_)) {
+        charged_ = use;
+    }
 }
 
 std::size_t ResultRows::BlockOf(std::uint64_t offset) const {
@@ -88,11 +106,30 @@ void ResultRows::Remove(std::size_t index) {
     for (std::size_t i = index; i < ends_.size(); ++i) ends_[i] -= length;
 }
 
+void ResultRows::Truncate(std::size_t count) {
+    if (count >= ends_.size()) return;
+    if (count == 0) {
+        Clear();
+        return;
+    }
+    const std::uint64_t end = ends_[count - 1];
+    ends_.resize(count);
+    // The block that holds the new end keeps its bytes up to it; later blocks go.
+    std::size_t k = BlockOf(end);
+    if (k > 0 && starts_[k] == end) --k;  // the end falls exactly where block k begins
+    blocks_[k].used = static_cast<std::size_t>(end - starts_[k]);
+    for (std::size_t b = k + 1; b < blocks_.size(); ++b) capacity_ -= blocks_[b].capacity;
+    blocks_.resize(k + 1);
+    starts_.resize(k + 1);
+    Settle();
+}
+
 void ResultRows::Clear() {
     std::vector<Block>().swap(blocks_);
     std::vector<std::uint64_t>().swap(starts_);
     std::vector<std::uint64_t>().swap(ends_);
     capacity_ = 0;
+    Settle();
 }
 
 std::string RowsTable::Header(int column) {

@@ -25,6 +25,7 @@ class ResultRows {
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
     ResultRows() = default;
+    ~ResultRows();
     ResultRows(const ResultRows&) = delete;
     ResultRows& operator=(const ResultRows&) = delete;
 
@@ -35,6 +36,8 @@ class ResultRows {
     std::string_view Row(std::size_t index) const;
     // Removes one row; the rows after it move up by one. Throws Failure when out of range.
     void Remove(std::size_t index);
+    // Keeps the first `count` rows and removes the others (nothing when count >= Size()).
+    void Truncate(std::size_t count);
     void Clear();
 
     // Bytes of the stored rows, and bytes the blocks hold for them (at most one block
@@ -66,6 +69,10 @@ class ResultRows {
     std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
     std::size_t capacity_ = 0;         // sum of blocks_[k].capacity
     std::size_t budget_ = ResultsMemoryBudget();
+    // Bytes taken from the process's memory account, which the reader's kept lines and the
+    // paragraphs draw on too: MemoryUsed() after every change.
+    std::size_t charged_ = 0;
+    void Settle();
 };
 
 // ResultRows as the one-column table that the writers read; every row counts as checked.
@@ -80,10 +87,13 @@ class RowsTable : public Table, public RowSink {
     std::string_view Cell(std::size_t row, int column) override;
     bool IsChecked(std::size_t row) override;
     void AppendRow(std::string_view row) override { rows_.Append(row); }
+    void BeginFile(int, std::string_view) override { fileStart_ = rows_.Size(); }
+    void TakeBackFileRows() override { rows_.Truncate(fileStart_); }
 
   private:
     ResultRows& rows_;
     std::string header_;
+    std::size_t fileStart_ = 0;  // rows before the current file's first
 };
 
 // The description of a read of a row or column that does not exist (any more).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,13 @@ class RowLines final : public FileRowSink {
         out_.StopIfFailed();
     }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
+    // Rows written to a stream stay; those of --output's file are cut off again.
+    void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
 
   private:
     BufferedOutput& out_;
+    std::uint64_t fileStart_ = 0;
     Prefix prefix_;
     std::string nameField_;
 };

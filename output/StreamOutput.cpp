@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ void BufferedOutput::WriteSlow(std::string_view bytes) {
     Drain();
     if (bytes.size() >= capacity_) {
         WriteAll(bytes.data(), bytes.size());
+        written_ += bytes.size();
     } else {
         std::char_traits<char>::copy(buffer_.get(), bytes.data(), bytes.size());
         used_ = bytes.size();
@@ -28,7 +30,25 @@ void BufferedOutput::WriteSlow(std::string_view bytes) {
 
 void BufferedOutput::Drain() {
     WriteAll(buffer_.get(), used_);
+    written_ += used_;
     used_ = 0;
+}
+
+bool BufferedOutput::RewindTo(std::uint64_t mark) {
+    if (mark >= written_) {
+        used_ = std::min<std::uint64_t>(used_, mark - written_);
+        return true;
+    }
+    // Some are written already: a stream keeps them all rather than a part of them.
+    if (!rewindable_ || error_ != 0) return false;
+    used_ = 0;
+    if (::ftruncate(fd_, static_cast<off_t>(mark)) != 0 ||
+        ::lseek(fd_, static_cast<off_t>(mark), SEEK_SET) < 0) {
+        error_ = errno;
+        return false;
+    }
+    written_ = mark;
+    return true;
 }
 
 void BufferedOutput::WriteAll(const char* data, std::size_t size) {

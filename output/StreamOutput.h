@@ -2,6 +2,7 @@
 
 #include "window/ErrorReport.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ class BufferedOutput {
         if (Failed()) throw OperationAbandoned();
     }
 
+    // Bytes taken so far, written or still buffered.
+    std::uint64_t Taken() const { return written_ + used_; }
+    // Lets RewindTo cut what reached the descriptor (a file of our own, not a stream).
+    void AllowRewind() { rewindable_ = true; }
+    // Takes back the bytes taken after `mark`: where AllowRewind was given always, else
+    // only when none of them was written yet. False when they stay.
+    bool RewindTo(std::uint64_t mark);
+
   private:
     void WriteSlow(std::string_view bytes);
     void Drain();
@@ -48,6 +57,8 @@ class BufferedOutput {
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;  // bytes handed to the descriptor (or dropped after a failure)
+    bool rewindable_ = false;
     int error_ = 0;  // errno of the first failed write, 0 while all went well
 };
 

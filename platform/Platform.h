@@ -84,6 +84,30 @@ class FileSystem {
     // Device and inode of a folder, to recognise a folder met twice; nothing on failure.
     virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string& folder) = 0;
+
+    // A file as a listing names it; `regular` when the listing itself says it is a regular
+    // file (not a link), so that no further query is needed to know it.
+    struct ListedFile {
+        std::string name;
+        bool regular = false;
+    };
+    // ListFiles with what the listing tells of each name.
+    virtual std::vector<ListedFile> ListFileEntries(const std::string& folder,
+                                                    const std::string& pattern) {
+        std::vector<ListedFile> entries;
+        for (std::string& name : ListFiles(folder, pattern)) entries.push_back({std::move(name)});
+        return entries;
+    }
+    // The attribute value of an existing regular file that can be opened; nothing for
+    // anything else. Never fails. One query where IsExistingFile and Attributes take two.
+    virtual std::optional<std::uint32_t> ExistingFileAttributes(const std::string& path) {
+        if (!IsExistingFile(path)) return std::nullopt;
+        try {
+            return Attributes(path);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
 };
 
 // Opens a folder or a web address with its default handler; the outcome is not examined.

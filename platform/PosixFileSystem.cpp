@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -39,8 +40,9 @@ Directory OpenDirectory(const std::string& folder) {
     return dir;
 }
 
-// Calls visit(name, isFolder) for every entry but "." and "..". Links are judged by their
-// target; an entry that vanished in the meantime is left out.
+// Calls visit(name, isFolder, isRegular) for every entry but "." and "..". Links are judged by
+// their target (and isRegular stays false for them); an entry that vanished in the meantime
+// is left out.
 template <class Visit>
 void ForEachEntry(const std::string& folder, Visit visit) {
     Directory dir = OpenDirectory(folder);
@@ -64,8 +66,23 @@ void ForEachEntry(const std::string& folder, Visit visit) {
                 isFolder = false;  // a dangling link is listed among the files
             }
         }
-        visit(name, isFolder);
+        visit(name, isFolder, entry->d_type == DT_REG);
     }
+}
+
+// The attribute value of an entry from its own lstat, and from its target's stat for a link.
+std::uint32_t AttributesOf(const std::string& trimmed, const struct stat& own) {
+    std::uint32_t value = 0;
+    struct stat judged = own;
+    if (S_ISLNK(own.st_mode)) {
+        value |= attributes::kReparsePoint;
+        if (::stat(trimmed.c_str(), &judged) != 0) judged = own;
+    }
+    if (S_ISDIR(judged.st_mode)) value |= attributes::kDirectory;
+    if (S_ISREG(judged.st_mode)) value |= attributes::kArchive;
+    if ((judged.st_mode & S_IWUSR) == 0) value |= attributes::kReadOnly;
+    if (Main::GetFileNameFromPath(trimmed).starts_with('.')) value |= attributes::kHidden;
+    return value;
 }
 
 }  // namespace
@@ -91,17 +108,52 @@ std::uint32_t PosixFileSystem::Attributes(const std::string& path) {
     if (::lstat(trimmed.c_str(), &own) != 0) {
         throw std::system_error(errno, std::generic_category(), path);
     }
-    std::uint32_t value = 0;
-    struct stat judged = own;
-    if (S_ISLNK(own.st_mode)) {
-        value |= attributes::kReparsePoint;
-        if (::stat(trimmed.c_str(), &judged) != 0) judged = own;
+    return AttributesOf(trimmed, own);
+}
+
+std::optional<std::uint32_t> PosixFileSystem::ExistingFileAttributes(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const std::string trimmed = WithoutTrailingSeparators(path);
+    struct stat own {};
+    if (::lstat(trimmed.c_str(), &own) != 0) return std::nullopt;
+    if (S_ISLNK(own.st_mode)) return FileSystem::ExistingFileAttributes(path);
+    if (!S_ISREG(own.st_mode) || trimmed != path) return std::nullopt;
+    return AttributesOf(trimmed, own);
+}
+
+std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::string& folder,
+                                                                     const std::string& pattern) {
+    std::vector<ListedFile> entries;
+    std::vector<std::string> names;
+    try {
+        ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool isRegular) {
+            if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
+                names.push_back(name);
+                entries.push_back({name, isRegular});
+            }
+        });
+    } catch (const std::system_error& e) {
+        const std::error_code code = e.code();
+        if (code != std::errc::no_such_file_or_directory && code != std::errc::permission_denied &&
+            code != std::errc::not_a_directory) {
+            throw;
+        }
+        return {};
     }
-    if (S_ISDIR(judged.st_mode)) value |= attributes::kDirectory;
-    if (S_ISREG(judged.st_mode)) value |= attributes::kArchive;
-    if ((judged.st_mode & S_IWUSR) == 0) value |= attributes::kReadOnly;
-    if (Main::GetFileNameFromPath(trimmed).starts_with('.')) value |= attributes::kHidden;
-    return value;
+    // In listing order: the names sorted, each with what its listing said.
+    std::vector<std::string> sorted = names;
+    AddFolder::SortInListingOrder(sorted);
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    std::vector<ListedFile> ordered;
+    ordered.reserve(sorted.size());
+    for (std::string& name : sorted) {
+        const auto at =
+            std::lower_bound(entries.begin(), entries.end(), name,
+                             [](const ListedFile& e, const std::string& n) { return e.name < n; });
+        ordered.push_back({std::move(name), at->regular});
+    }
+    return ordered;
 }
 
 bool PosixFileSystem::IsDriveRoot(const std::string& path) {
@@ -111,7 +163,7 @@ bool PosixFileSystem::IsDriveRoot(const std::string& path) {
 
 std::vector<std::string> PosixFileSystem::ListSubfolders(const std::string& folder) {
     std::vector<std::string> names;
-    ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+    ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool) {
         if (isFolder) names.push_back(name);
     });
     AddFolder::SortInListingOrder(names);
@@ -122,7 +174,7 @@ std::vector<std::string> PosixFileSystem::ListFiles(const std::string& folder,
                                                     const std::string& pattern) {
     std::vector<std::string> names;
     try {
-        ForEachEntry(folder, [&](const std::string& name, bool isFolder) {
+        ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool) {
             if (!isFolder && AddFolder::WildcardMatch(pattern, name)) names.push_back(name);
         });
     } catch (const std::system_error& e) {

@@ -21,6 +21,11 @@ class PosixFileSystem : public FileSystem {
                                        const std::string& pattern) override;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string& folder) override;
+    // The entry types come from the folder listing; no file is queried on its own.
+    std::vector<ListedFile> ListFileEntries(const std::string& folder,
+                                            const std::string& pattern) override;
+    // One lstat for a file that is no link.
+    std::optional<std::uint32_t> ExistingFileAttributes(const std::string& path) override;
 };
 
 }  // namespace tarnwell::platform

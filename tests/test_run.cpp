@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/ExtractionRun.h"
+#include "output/ResultRows.h"
+#include "tests/StreamSources.h"
 
 namespace tarnwell {
 namespace {
@@ -59,7 +61,7 @@ class FakeHost : public ExtractionHost, public ErrorReporter {
     bool busy = false;
 };
 
-class RunTest : public testing::Test {
+class RunTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder_ =
@@ -209,6 +211,58 @@ TEST_F(RunTest, RunningOutOfMemoryIsReportedOnceAndKeepsTheRowsFound) {
     EXPECT_EQ(full.messages, std::vector<std::string>{"Done."});
     EXPECT_FALSE(full.busy);
     EXPECT_FALSE(fullRun.IsExtracting());
+}
+
+// A read that fails part-way through a file is reported where a failed read is, and the
+// rows that file had sent are taken back; the files before and after keep theirs.
+TEST_F(RunTest, ReadFailingPartWayIsReportedAndTheFileContributesNoRows) {
+    class TableHost : public FakeHost {
+      public:
+        TableHost() : table(held, kResultsHeader) {}
+        void AppendRow(std::string_view row) override { table.AppendRow(row); }
+        void BeginFile(int position, std::string_view path) override {
+            table.BeginFile(position, path);
+        }
+        void TakeBackFileRows() override { table.TakeBackFileRows(); }
+        ResultRows held;
+        RowsTable table;
+    } tableHost;
+    ExtractionRun tableRun(tableHost);
+    std::string failing;
+    for (int i = 0; i < 100; ++i) failing += "Unit " + std::to_string(i) + ", Elm WA 98001\n";
+    tableHost.inputs = {"a", "failing", "b"};
+    tableRun.SetOpener([&](const std::string& path) -> std::unique_ptr<LineSource> {
+        if (path != "failing") return std::make_unique<MemorySource>(path + " Elm WA 98001\n");
+        auto source = std::make_unique<testing::ChunkedSource>(failing, 100, true);
+        source->FailAfter(failing.size() / 2);
+        return source;
+    });
+    tableRun.SetStreamLimits({64, 1024});
+    tableRun.PushButton2_Click();
+
+    ASSERT_EQ(tableHost.held.Size(), 2u);
+    EXPECT_EQ(tableHost.held.Row(0), "a Elm WA 98001");
+    EXPECT_EQ(tableHost.held.Row(1), "b Elm WA 98001");
+    ASSERT_EQ(tableHost.reports.size(), 1u);
+    EXPECT_EQ(tableHost.reports[0].description, "Input/output error");
+    EXPECT_EQ(tableHost.reports[0].line, 124);
+    EXPECT_EQ(tableHost.messages, std::vector<std::string>{"Done."});
+}
+
+// Each file's rows are announced with the file they come from, before the file is read.
+TEST_F(RunTest, SinkLearnsWhichFileTheRowsComeFrom) {
+    class FileHost : public FakeHost {
+      public:
+        void BeginFile(int position, std::string_view path) override {
+            rows.push_back("file " + std::to_string(position) + " " + std::string(path));
+        }
+    } fileHost;
+    ExtractionRun fileRun(fileHost);
+    fileHost.inputs = {Write("a.txt", "Boston, MA 02101\n"), (folder_ / "gone").string()};
+    fileRun.PushButton2_Click();
+    EXPECT_EQ(fileHost.rows,
+              (std::vector<std::string>{"file 1 " + fileHost.inputs[0], "Boston, MA 02101",
+                                        "file 2 " + fileHost.inputs[1]}));
 }
 
 TEST_F(RunTest, ListThatShrinksDuringARunIsNotReadPastItsEnd) {

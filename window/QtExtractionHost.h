@@ -51,6 +51,8 @@ class QtExtractionHost : public ExtractionHost {
     void SetBusyPointer(bool busy) override;
     void Yield() override { yielder_.Yield(); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }
+    void BeginFile(int, std::string_view) override { fileStart_ = results_.RowCount(); }
+    void TakeBackFileRows() override { results_.TruncateRows(fileStart_); }
     bool IsOption6Selected() override { return modes_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return modes_; }
     void ShowMessage(const std::string& text) override { dialogs_.Message(text); }
@@ -65,6 +67,7 @@ class QtExtractionHost : public ExtractionHost {
     ModeSource& modes_;
     platform::Dialogs& dialogs_;
     ErrorReporter& reporter_;
+    std::size_t fileStart_ = 0;  // rows before the current file's first
 };
 
 }  // namespace tarnwell

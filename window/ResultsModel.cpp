@@ -78,6 +78,18 @@ void ResultsModel::AnnouncePending() {
     endInsertRows();
 }
 
+void ResultsModel::TruncateRows(std::size_t count) {
+    if (count >= rows_.Size()) return;
+    if (announced_ > count) {
+        beginRemoveRows(QModelIndex(), static_cast<int>(count), static_cast<int>(announced_ - 1));
+        rows_.Truncate(count);
+        announced_ = count;
+        endRemoveRows();
+    } else {
+        rows_.Truncate(count);
+    }
+}
+
 std::string ResultsModel::Header(int column) {
     if (column != 0) throw Failure("Index out of bounds");
     return header_.toStdString();

@@ -32,6 +32,8 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     // Tells the view about every row stored since the last announcement, up to the view's
     // row limit; the first time the store passes the limit, ViewLimitReached is emitted.
     void AnnouncePending();
+    // Keeps the first `count` rows (a file whose reading failed part-way takes its rows back).
+    void TruncateRows(std::size_t count);
 
     // A view positions its rows in pixels counted with an int: rows times row height must
     // stay within that range, or it draws nothing. The most rows a view of rows this tall

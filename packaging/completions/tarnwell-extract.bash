@@ -18,7 +18,7 @@ _tarnwell_extract() {
             COMPREPLY=($(compgen -W 'rows jsonl records text csv clipboard' -- "$cur"))
             return
             ;;
-        --above | --below | --ext)
+        --above | --below | --ext | -j | --threads)
             COMPREPLY=()
             return
             ;;
@@ -29,7 +29,7 @@ _tarnwell_extract() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--mode --above --below --strict --format -H --with-filename
-            -n --line-number -0 --null --output --ext --raw --list-files -h --help -V --version' \
+            -n --line-number -0 --null --output --ext --raw -j --threads --list-files -h --help -V --version' \
             -- "$cur"))
         return
     fi

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -75,25 +76,34 @@ TEST_F(HostileFileTest, OneLineOfAHundredMegabytesIsOneRow) {
     EXPECT_EQ(std::filesystem::file_size(P("rows.txt")), std::uintmax_t(kSize) + 1);
 }
 
-TEST_F(HostileFileTest, AGigabyteFileIsReadOnceWithMemoryBoundedByItsSize) {
-    constexpr off_t kSize = off_t(1) << 30;
+// Two gigabytes go through the reader's fixed buffer: memory stays far below the file's size.
+// It follows the longest line (here a megabyte of NUL bytes), never the file.
+TEST_F(HostileFileTest, TwoGigabytesAreReadThroughAFixedBuffer) {
+    constexpr off_t kSize = off_t(2) << 30;
     constexpr off_t kStride = off_t(64) << 20;
     std::vector<std::pair<off_t, std::string>> addresses;
+    std::vector<std::pair<off_t, std::string>> pieces;
     for (off_t at = kStride / 2; at < kSize; at += kStride) {
         addresses.emplace_back(at, "\nUnit " + std::to_string(at / kStride) + ", Elm WA 98001\n");
     }
-    SparseFile(P("huge.txt"), kSize, addresses);
+    pieces = addresses;
+    for (off_t at = 0; at < kSize; at += off_t(1) << 20) pieces.emplace_back(at, "\n");
+    SparseFile(P("huge.txt"), kSize, pieces);
 
     const auto run = RunExtract({P("huge.txt")}, tree.Root(), 300);
-    std::printf("[ measured ] 1 GB read and scanned in %.2f s, peak %ld MB\n", run.seconds,
+    std::printf("[ measured ] 2 GB read and scanned in %.2f s, peak %ld MB\n", run.seconds,
                 run.peakKilobytes / 1024);
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> rows = Lines(run.out);
     ASSERT_EQ(rows.size(), addresses.size());
-    EXPECT_EQ(rows.back(), "Unit 15, Elm WA 98001");
-    // The file's bytes plus its line index, and nothing that grows with it besides.
-    EXPECT_LT(run.peakKilobytes, (kSize + kSize / 2) / 1024);
+    EXPECT_EQ(rows.back(), "Unit 31, Elm WA 98001");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and quarantine of freed blocks come on top.
+    EXPECT_LT(run.peakKilobytes, 256 * 1024);
+#else
+    EXPECT_LT(run.peakKilobytes, 32 * 1024);
+#endif
 }
 
 // The run's host without a window: the listed paths, the rows, the reports; `beforeRead`
@@ -109,7 +119,9 @@ class ListHost : public ExtractionHost {
     void SetProgressValue(double) override {}
     void SetProgressText(const std::string&) override {}
     void SetBusyPointer(bool) override {}
-    void Yield() override {}
+    void Yield() override {
+        if (onYield) onYield();
+    }
     void AppendRow(std::string_view row) override {
         if (sink != nullptr) {
             sink->AppendRow(row);
@@ -132,8 +144,59 @@ class ListHost : public ExtractionHost {
     std::vector<std::string> rows;
     std::vector<std::string> messages;
     std::function<void(const std::string&)> beforeRead;
+    std::function<void()> onYield;
     RowSink* sink = nullptr;  // where rows go instead of `rows`
 };
+
+// A file that grows or shrinks while the run reads it through a small buffer: the run
+// reads what is there when it gets to it, reports nothing, and ends as usual.
+TEST_F(HostileFileTest, FileThatGrowsOrShrinksWhileItIsRead) {
+    struct Case {
+        const char* what;
+        int option;
+        bool grow;
+    };
+    const std::vector<Case> cases = {{"grows, the line", 1, true},
+                                     {"grows, all lines below", 10, true},
+                                     {"shrinks, the line", 1, false},
+                                     {"shrinks, all lines above", 5, false},
+                                     {"shrinks, all lines below", 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempTree folder;
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "Unit " + std::to_string(i) + " x\nElm WA 98001\n";
+        const std::string path = folder.File("changing.txt", text);
+        ListHost host;
+        host.mode.option_ = c.option;
+        host.paths = {path};
+        int yields = 0;
+        host.onYield = [&] {
+            if (++yields != 50) return;
+            if (c.grow) {
+                std::ofstream(path, std::ios::app) << "Added WA 98002\n";
+            } else {
+                std::filesystem::resize_file(path, 100);
+            }
+        };
+        ListHost unchanged;
+        unchanged.mode.option_ = c.option;
+        unchanged.paths = {path};
+        for (ListHost* h : {&unchanged, &host}) {
+            ExtractionRun run(*h);
+            run.SetStreamLimits({64, 256});
+            run.PushButton2_Click();
+            EXPECT_TRUE(h->reporter.entries.empty());
+            EXPECT_EQ(h->messages, std::vector<std::string>{"Done."});
+        }
+        ASSERT_FALSE(host.rows.empty());
+        if (c.grow) {
+            EXPECT_EQ(host.rows.back(), "Added WA 98002");
+        } else {
+            EXPECT_LT(host.rows.size(), unchanged.rows.size());
+        }
+    }
+}
 
 // Each way a listed file can be gone or changed when the run comes to it. The run says so
 // once for that file and goes on with the next; none of them blocks.

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/LineSource.h"
+#include "engine/MemoryBudget.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarnwell {
+
+// The first CR or LF in [p, end), or end.
+inline const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+        if (mask != 0) return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r') return p;
+    }
+    return end;
+}
+
+// Splits a source into lines through one reused buffer. Lines end at CR LF, LF or a lone
+// CR (also when the CR ends one read and its LF starts the next); a final line end adds no
+// line, and an empty input is one empty line. The reader holds the lines read and not yet
+// dropped, as views into its buffer: the buffer keeps every byte from the first held line
+// on, and grows only while the held lines (or one long line) need more than it has.
+class LineReader {
+  public:
+    static constexpr std::size_t kDefaultBufferSize = std::size_t(256) << 10;
+
+    // Reads the source front to back, from its current position.
+    LineReader(LineSource& source, MemoryAccount& memory,
+               std::size_t bufferSize = kDefaultBufferSize);
+    // Reads the source at offsets, from `offset` on, numbering the first line `firstIndex`.
+    // Precondition: source.CanReadAt().
+    LineReader(LineSource& source, MemoryAccount& memory, std::uint64_t offset,
+               std::int64_t firstIndex, std::size_t bufferSize = kDefaultBufferSize);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Reads one more line and holds it; false at the end of the input. Throws what the
+    // source throws, and std::bad_alloc when the buffer would grow past the budget.
+    bool ReadLine() {
+        if (!ended_) {
+            // The common case: the whole line and what follows its CR are in the buffer.
+            const char* begin = data_ + (next_ - base_);
+            const char* end = data_ + filled_;
+            const char* found = FindLineBreak(begin, end);
+            if (found != end && (*found == '\n' || found + 1 < end)) {
+                const std::uint32_t breakLength = *found == '\r' && found[1] == '\n' ? 2 : 1;
+                Hold(next_, static_cast<std::uint64_t>(found - begin), breakLength);
+                return true;
+            }
+        }
+        return ReadLineSlow();
+    }
+    // Reads and holds lines up to `index`, but stops once the held lines take more than
+    // `maxHeldBytes`; true when line `index` is held or the input ended before it.
+    bool ReadUpTo(std::int64_t index, std::size_t maxHeldBytes);
+
+    std::int64_t LastRead() const { return firstHeld_ + std::int64_t(count_) - 1; }
+    std::int64_t FirstHeld() const { return firstHeld_; }
+    bool Holds(std::int64_t index) const { return index >= firstHeld_ && index <= LastRead(); }
+    bool AtEnd() const { return ended_; }
+
+    // A held line; valid until the next ReadLine, ReadUpTo or DropBefore.
+    std::string_view Line(std::int64_t index) const {
+        const Held& line = At(index);
+        return {data_ + (line.offset - base_), line.length};
+    }
+    // Offset in the source of the line after a held line.
+    std::uint64_t NextOffset(std::int64_t index) const {
+        const Held& line = At(index);
+        return line.offset + line.length + line.breakLength;
+    }
+    std::uint64_t OffsetOf(std::int64_t index) const { return At(index).offset; }
+    // Bytes the held lines from `index` to the last one read take in the buffer.
+    std::size_t HeldBytesFrom(std::int64_t index) const {
+        if (count_ == 0 || index > LastRead()) return 0;
+        return static_cast<std::size_t>(next_ - OffsetOf(std::max(index, firstHeld_)));
+    }
+
+    // Lets go of the lines before `index` (never of lines not read yet).
+    void DropBefore(std::int64_t index) {
+        index = std::min(index, LastRead() + 1);
+        if (index <= firstHeld_) return;
+        const auto n = static_cast<std::size_t>(index - firstHeld_);
+        head_ = (head_ + n) & (ring_.size() - 1);
+        count_ -= n;
+        firstHeld_ = index;
+    }
+
+    // Bytes the reader takes from the memory account: its buffer and its held-line records.
+    std::size_t MemoryTaken() const { return bufferTaken_ + recordsTaken_; }
+
+  private:
+    struct Held {
+        std::uint64_t offset;       // of the line's first byte in the source
+        std::uint64_t length;       // without the line break
+        std::uint32_t breakLength;  // 0 (the input's last line), 1 or 2
+    };
+
+    void Init(std::size_t bufferSize);
+    bool ReadLineSlow();
+    // Moves the bytes still needed to the front, grows the buffer when they fill it, and
+    // reads more; false when the input has ended.
+    bool Refill();
+    void Resize(std::size_t capacity);
+    const Held& At(std::int64_t index) const {
+        return ring_[(head_ + static_cast<std::size_t>(index - firstHeld_)) & (ring_.size() - 1)];
+    }
+    void Hold(std::uint64_t offset, std::uint64_t length, std::uint32_t breakLength) {
+        if (count_ == ring_.size()) GrowRing();
+        ring_[(head_ + count_) & (ring_.size() - 1)] = Held{offset, length, breakLength};
+        ++count_;
+        next_ = offset + length + breakLength;
+        ++linesRead_;
+    }
+    void GrowRing();
+
+    LineSource& source_;
+    MemoryAccount& memory_;
+    bool atOffsets_ = false;        // reads with ReadAt from readOffset_
+    std::uint64_t readOffset_ = 0;  // with atOffsets_: where the next read starts
+    bool borrowed_ = false;         // data_ is the source's own text in memory
+    char* data_ = nullptr;          // buffer; bytes [0, filled_) are the source's from base_
+    std::size_t capacity_ = 0;
+    std::size_t baseCapacity_ = 0;  // the size the buffer returns to after growing
+    std::size_t filled_ = 0;
+    int shortRefills_ = 0;      // reads since the buffer last grew that needed less than half of it
+    std::uint64_t base_ = 0;    // offset in the source of data_[0]
+    std::uint64_t next_ = 0;    // offset in the source where the next line starts
+    bool sourceEnded_ = false;  // the source returned 0
+    bool ended_ = false;        // every line has been read
+    std::int64_t firstHeld_ = 0;  // index of the oldest held line (or of the next line when empty)
+    std::int64_t linesRead_ = 0;
+    // The held lines, oldest first, in a ring whose size is a power of two: count_ of them
+    // from ring_[head_] on, wrapping around.
+    std::vector<Held> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+    std::size_t bufferTaken_ = 0;
+    std::size_t recordsTaken_ = 0;
+};
+
+}  // namespace tarnwell

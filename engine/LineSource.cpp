@@ -1,0 +1,95 @@
+#include "engine/LineSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+namespace {
+
+[[noreturn]] void ThrowErrno(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
+}  // namespace
+
+std::size_t LineSource::ReadAt(std::uint64_t, char*, std::size_t) {
+    ThrowErrno(ESPIPE);
+}
+
+DescriptorSource::DescriptorSource(int fd, bool owned) : fd_(fd), owned_(owned) {
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+        seekable_ = true;
+        size_ = static_cast<std::uint64_t>(info.st_size);
+        // Where the descriptor stands now is where this source starts (a redirected
+        // standard input may have been read from already).
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at > 0) position_ = static_cast<std::uint64_t>(at);
+    }
+}
+
+DescriptorSource::~DescriptorSource() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+std::size_t DescriptorSource::Read(char* into, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, into, capacity);
+        if (got >= 0) {
+            position_ += static_cast<std::uint64_t>(got);
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) ThrowErrno(errno);
+    }
+}
+
+std::size_t DescriptorSource::ReadAt(std::uint64_t offset, char* into, std::size_t capacity) {
+    if (!seekable_) ThrowErrno(ESPIPE);
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ThrowErrno(errno);
+    }
+}
+
+std::size_t MemorySource::Read(char* into, std::size_t capacity) {
+    const std::size_t n = std::min(capacity, text_.size() - position_);
+    if (n > 0) std::memcpy(into, text_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, char* into, std::size_t capacity) {
+    if (offset >= text_.size()) return 0;
+    const std::size_t n = std::min<std::uint64_t>(capacity, text_.size() - offset);
+    std::memcpy(into, text_.data() + offset, n);
+    return n;
+}
+
+namespace RFTSFSO {
+
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; anything but a file is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ThrowErrno(errno);
+    auto source = std::make_unique<DescriptorSource>(fd, true);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) ThrowErrno(errno);
+    if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR);
+    if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
+    // A regular file never blocks; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return source;
+}
+
+}  // namespace RFTSFSO
+}  // namespace tarnwell

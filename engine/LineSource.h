@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// Where the bytes of one input come from, read front to back. A source over a regular file
+// can also read at an offset, which lets the scan read a long window again instead of
+// keeping it in memory; a pipe cannot, and the scan then keeps what it needs.
+class LineSource {
+  public:
+    virtual ~LineSource() = default;
+    // Reads up to `capacity` bytes at the current position; 0 at the end. Throws
+    // std::system_error with the system's description when reading fails.
+    virtual std::size_t Read(char* into, std::size_t capacity) = 0;
+    // True when ReadAt works.
+    virtual bool CanReadAt() const { return false; }
+    // Reads up to `capacity` bytes at `offset` without moving the current position.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t capacity);
+    // The whole text when it already lies in memory (no copy is then needed to read it).
+    virtual std::optional<std::string_view> InMemory() const { return std::nullopt; }
+    // The size when it is known beforehand (a regular file's size at the start).
+    virtual std::optional<std::uint64_t> SizeHint() const { return std::nullopt; }
+    // Where Read stands, in the offsets ReadAt takes.
+    virtual std::uint64_t Offset() const { return 0; }
+};
+
+// A file descriptor as a source. Over a regular file it reads at offsets too (pread); over
+// a pipe, a FIFO or a terminal it streams only.
+class DescriptorSource : public LineSource {
+  public:
+    // Takes the descriptor; it is closed with the source when `owned`.
+    DescriptorSource(int fd, bool owned);
+    ~DescriptorSource() override;
+    DescriptorSource(const DescriptorSource&) = delete;
+    DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+    std::size_t Read(char* into, std::size_t capacity) override;
+    bool CanReadAt() const override { return seekable_; }
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t capacity) override;
+    std::optional<std::uint64_t> SizeHint() const override { return size_; }
+    std::uint64_t Offset() const override { return position_; }
+
+  private:
+    int fd_;
+    bool owned_;
+    bool seekable_ = false;
+    std::uint64_t position_ = 0;  // bytes read so far; ReadAt does not move it
+    std::optional<std::uint64_t> size_;
+};
+
+// Text already in memory, as a source: a converted document, a test's input.
+class MemorySource : public LineSource {
+  public:
+    explicit MemorySource(std::string text) : owned_(std::move(text)), text_(owned_) {}
+    MemorySource(const MemorySource&) = delete;
+    MemorySource& operator=(const MemorySource&) = delete;
+    // The text must outlive the source.
+    static std::unique_ptr<MemorySource> Viewing(std::string_view text) {
+        return std::unique_ptr<MemorySource>(new MemorySource(text, 0));
+    }
+
+    std::size_t Read(char* into, std::size_t capacity) override;
+    bool CanReadAt() const override { return true; }
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t capacity) override;
+    std::optional<std::string_view> InMemory() const override { return text_; }
+    std::optional<std::uint64_t> SizeHint() const override { return text_.size(); }
+    std::uint64_t Offset() const override { return position_; }
+
+  private:
+    MemorySource(std::string_view text, int) : text_(text) {}
+    std::string owned_;
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+namespace RFTSFSO {
+
+// Opens an input file for the run: the one place where a path becomes a source of lines.
+// Throws std::system_error with the system's description when the path cannot be opened,
+// names a folder (EISDIR), or names something other than a regular file (Failure "Not a
+// regular file").
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path);
+
+}  // namespace RFTSFSO
+}  // namespace tarnwell

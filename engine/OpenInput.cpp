@@ -1,0 +1,134 @@
+#include "engine/OpenInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "engine/MemoryBudget.h"
+#include "engine/documents/Documents.h"
+#include "window/ErrorReport.h"
+
+namespace tarnwell {
+namespace {
+
+constexpr const char* kTooLarge = "The document does not fit into memory";
+
+// A stream whose first bytes were read ahead to tell its kind: serves them again, then
+// the rest of the stream.
+class HeadThenStream final : public LineSource {
+  public:
+    HeadThenStream(std::string head, std::unique_ptr<LineSource> rest)
+        : head_(std::move(head)), rest_(std::move(rest)) {}
+
+    std::size_t Read(char* into, std::size_t capacity) override {
+        std::size_t n = 0;
+        if (served_ < head_.size()) {
+            n = std::min(capacity, head_.size() - served_);
+            std::memcpy(into, head_.data() + served_, n);
+            served_ += n;
+        } else {
+            n = rest_->Read(into, capacity);
+        }
+        offset_ += n;
+        return n;
+    }
+    std::uint64_t Offset() const override { return offset_; }
+
+  private:
+    std::string head_;
+    std::size_t served_ = 0;  // bytes of head_ already read
+    std::unique_ptr<LineSource> rest_;
+    std::uint64_t offset_ = 0;
+};
+
+// A document's text, held against the process's memory account while the scan reads it.
+class AccountedText final : public MemorySource {
+  public:
+    AccountedText(std::string text, std::size_t accounted)
+        : MemorySource(std::move(text)), accounted_(accounted) {}
+    ~AccountedText() override { ProcessMemory().Give(accounted_); }
+
+  private:
+    std::size_t accounted_;
+};
+
+std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams) {
+    if (streams) {
+        if (path == kStandardInputPath) {
+            return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
+        }
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw std::system_error(errno, std::generic_category());
+            return std::make_unique<DescriptorSource>(fd, true);
+        }
+    }
+    return RFTSFSO::OpenTextFile(path);
+}
+
+// Appends what `source` reads, from where it stands to its end or until `limit` bytes are
+// held; false when the source holds more than `limit`.
+bool ReadOn(LineSource& source, std::string& bytes, std::size_t limit) {
+    constexpr std::size_t kChunk = std::size_t(1) << 16;
+    for (;;) {
+        const std::size_t held = bytes.size();
+        const std::size_t want = std::min(kChunk, limit - std::min(limit, held) + 1);
+        bytes.resize(held + want);
+        const std::size_t n = source.Read(bytes.data() + held, want);
+        bytes.resize(held + n);
+        if (n == 0) return true;
+        if (bytes.size() > limit) return false;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
+                                      const std::function<void()>& yield) {
+    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options.streams);
+    if (!options.documents) return source;
+
+    // The first bytes tell a document; a file is asked at its start, a stream read ahead.
+    std::string head(documents::kHeadBytes, '\0');
+    std::size_t got = 0;
+    if (source->CanReadAt()) {
+        while (got < head.size()) {
+            const std::size_t n = source->ReadAt(got, head.data() + got, head.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        head.resize(got);
+    } else {
+        head.clear();
+        ReadOn(*source, head, documents::kHeadBytes - 1);  // stops at kHeadBytes
+    }
+    if (documents::Detect(head, path).IsPlainText()) {
+        if (source->CanReadAt()) return source;
+        return std::make_unique<HeadThenStream>(std::move(head), std::move(source));
+    }
+
+    // A document: all its bytes, then its text, each within what the budget has left.
+    MemoryAccount& memory = ProcessMemory();
+    const std::size_t left = memory.Budget() - std::min(memory.Budget(), memory.Used());
+    std::string bytes;
+    if (source->CanReadAt()) {
+        if (source->SizeHint() && *source->SizeHint() > left) throw Failure(kTooLarge);
+    } else {
+        bytes = std::move(head);
+    }
+    if (!ReadOn(*source, bytes, left)) throw Failure(kTooLarge);
+    std::optional<std::string> text =
+        documents::ConvertToText(bytes, path, left - std::min(left, bytes.size()), yield);
+    std::string kept = text ? std::move(*text) : std::move(bytes);
+    const std::size_t size = kept.size();
+    if (!memory.TryTake(size)) throw Failure(kTooLarge);
+    return std::make_unique<AccountedText>(std::move(kept), size);
+}
+
+}  // namespace tarnwell

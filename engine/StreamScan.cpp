@@ -1,0 +1,300 @@
+// The scan of Scan.cpp over lines read as it goes (LineReader) instead of a whole file.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "engine/LineReader.h"
+#include "engine/MemoryBudget.h"
+#include "engine/Scan.h"
+#include "engine/StrictZip.h"
+#include "engine/Zip.h"
+
+namespace tarnwell {
+namespace {
+
+// Lines are counted in a signed 32-bit index: the last index is at most this.
+constexpr std::int64_t kLastLineIndex = std::numeric_limits<std::int32_t>::max() - 1;
+
+constexpr std::size_t kRecordCost = 24;
+
+bool IsBlank(std::string_view line) {
+    for (char c : line) {
+        if (c != ' ') return false;
+    }
+    return true;
+}
+
+bool YieldsBefore(std::int64_t index) {
+    return index % 1000 == 3;
+}
+
+// Which lines before the next ZIP line its window may take, as far as the scan can tell:
+// all since the floor, or the last `back` of them.
+struct KeepRule {
+    bool all = true;
+    std::int64_t back = 0;
+
+    static KeepRule For(int option, std::int64_t k) {
+        if (option == 5) return {true, 0};
+        if (IsBelowGroup(option)) return {false, 0};
+        return {false, std::max<std::int64_t>(k, 0)};
+    }
+};
+
+class WindowScan {
+  public:
+    WindowScan(LineSource& source, ScanContext& c, const StreamLimits& limits)
+        : source_(source),
+          c_(c),
+          limits_(limits),
+          memory_(ProcessMemory()),
+          reader_(source, memory_, limits.bufferSize),
+          canReread_(source.CanReadAt()),
+          modeFixed_(!c.mode.CanChangeDuringRun()),
+          yields_(!c.yielder.DoesNothing()),
+          floorOffset_(source.Offset()) {
+        if (modeFixed_) {
+            // Nothing can change the mode: what it needs is known from the start.
+            const int option = c.mode.SelectedOption();
+            std::int64_t k = option == 2 ? 1 : option == 3 ? 2 : 0;
+            if (option == 4) {
+                const auto value = Zip::NumericValue(c.mode.Text1());
+                if (value) k = static_cast<std::int64_t>(std::clamp(*value, -1e18, 1e18));
+            }
+            keep_ = KeepRule::For(option, k);
+        }
+    }
+
+    template <class ZipTest>
+    void Run() {
+        Trap& trap = c_.trap;
+        for (std::int64_t j = 0;; ++j) {
+            if (!reader_.Holds(j) && !reader_.ReadLine()) break;
+            if (j > kLastLineIndex) throw Failure("Overflow");
+            if (yields_) trap(184, [&] { c_.yielder.Yield(); });
+            const std::string_view line = reader_.Line(j);
+            if (IsBlank(line) || !ZipTest::Test(line)) {  // [186], [190]
+                Release(j);
+                continue;
+            }
+            bool below = false;
+            trap(192, [&] { below = IsBelowGroup(c_.mode.SelectedOption()); });
+            Zip::WindowFacts facts;
+            if (below) {
+                SendBelow(j, Zip::FindELinesBelow(static_cast<std::int32_t>(j), c_.mode,
+                                                  trap.Reporter(), &counts_, &facts));  // [194]
+            } else {
+                const std::int32_t s =
+                    Zip::FindELines(static_cast<std::int32_t>(floor_), static_cast<std::int32_t>(j),
+                                    c_.mode, trap.Reporter(), &counts_, &facts);  // [204]
+                SendAbove(s, j);
+            }
+            floor_ = j + 1;  // [214]
+            floorOffset_ = reader_.NextOffset(j);
+            keep_ = canReread_ || modeFixed_ ? KeepRule::For(facts.option, facts.k) : KeepRule{};
+            Release(j);
+        }
+    }
+
+  private:
+    void Send(int line, std::string_view row, const RowOrigin& origin) {
+        c_.trap(line, [&] { c_.sink.AppendScannedRow(row, origin); });
+    }
+
+    // Lines j to e (cut at the last line), from the lines held or, when they would take
+    // too much memory, read again from the source.
+    void SendBelow(std::int64_t j, std::int64_t e) {
+        if (e < j) return;
+        const auto anchor = static_cast<std::uint64_t>(j) + 1;
+        const std::size_t most =
+            canReread_ ? limits_.maxHeldBytes : std::numeric_limits<std::size_t>::max();
+        if (reader_.ReadUpTo(e, most)) {
+            const std::int64_t last = std::min(e, reader_.LastRead());
+            for (std::int64_t i = j; i <= last; ++i) {
+                if (yields_ && YieldsBefore(i)) c_.trap(198, [&] { c_.yielder.Yield(); });
+                Send(200, reader_.Line(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == j});
+            }
+            return;
+        }
+        LineReader again(source_, memory_, reader_.OffsetOf(j), j, limits_.bufferSize);
+        for (std::int64_t i = j; i <= e && again.ReadLine(); ++i) {
+            if (i > kLastLineIndex) throw Failure("Overflow");
+            if (yields_ && YieldsBefore(i)) c_.trap(198, [&] { c_.yielder.Yield(); });
+            Send(200, again.Line(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == j});
+            again.DropBefore(i + 1);
+        }
+    }
+
+    // Lines s to j, from the lines held or, when some were let go, read again from the floor.
+    void SendAbove(std::int64_t s, std::int64_t j) {
+        const auto anchor = static_cast<std::uint64_t>(j) + 1;
+        if (s >= reader_.FirstHeld() || !canReread_) {
+            for (std::int64_t i = std::max(s, reader_.FirstHeld()); i <= j; ++i) {
+                if (yields_ && YieldsBefore(i)) c_.trap(208, [&] { c_.yielder.Yield(); });
+                Send(210, reader_.Line(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
+            }
+            return;
+        }
+        LineReader again(source_, memory_, floorOffset_, floor_, limits_.bufferSize);
+        for (std::int64_t i = floor_; i <= j && again.ReadLine(); ++i) {
+            if (i >= s) {
+                if (yields_ && YieldsBefore(i)) c_.trap(208, [&] { c_.yielder.Yield(); });
+                Send(210, again.Line(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
+            }
+            again.DropBefore(i + 1);
+        }
+    }
+
+    // After line j: lets go of the lines no later window can take. Where lines can be read
+    // again, those behind j also go once they take more than the limit.
+    void Release(std::int64_t j) {
+        std::int64_t from = keep_.all ? floor_ : std::max(floor_, j + 1 - keep_.back);
+        from = std::min(from, j + 1);
+        // A held line costs its bytes and its record in the reader's ring.
+        if (canReread_ && from <= j &&
+            reader_.HeldBytesFrom(from) + static_cast<std::size_t>(j + 1 - from) * kRecordCost >
+                limits_.maxHeldBytes) {
+            from = j + 1;
+        }
+        reader_.DropBefore(from);
+    }
+
+    LineSource& source_;
+    ScanContext& c_;
+    const StreamLimits& limits_;
+    MemoryAccount& memory_;
+    LineReader reader_;
+    const bool canReread_;
+    const bool modeFixed_;
+    const bool yields_;
+    Zip::CountCache counts_;
+    KeepRule keep_;
+    std::int64_t floor_ = 0;         // [180] the line after the latest ZIP line
+    std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source
+};
+
+// The open paragraph, each line followed by CR LF; its growth is taken from the budget.
+class ParagraphBuffer {
+  public:
+    explicit ParagraphBuffer(MemoryAccount& memory) : memory_(memory) {}
+    ~ParagraphBuffer() { memory_.Give(taken_); }
+    ParagraphBuffer(const ParagraphBuffer&) = delete;
+    ParagraphBuffer& operator=(const ParagraphBuffer&) = delete;
+
+    void Append(std::string_view line) {
+        const std::size_t needed = text.size() + line.size() + 2;
+        if (needed > taken_) {
+            const std::size_t larger = std::max(needed, 2 * taken_);
+            memory_.Take(larger - taken_);
+            taken_ = larger;
+            text.reserve(larger);
+        }
+        if (line.find('\n') == std::string_view::npos) {
+            text.append(line);
+        } else {
+            for (char ch : line) {
+                if (ch != '\n') text.push_back(ch);
+            }
+        }
+        text.append("\r\n");
+    }
+    // Empties it; a paragraph that grew large gives its memory back.
+    void Clear() {
+        text.clear();
+        if (taken_ > kKeep) {
+            std::string().swap(text);
+            memory_.Give(taken_);
+            taken_ = 0;
+        }
+    }
+
+    std::string text;
+
+  private:
+    static constexpr std::size_t kKeep = std::size_t(1) << 20;
+    MemoryAccount& memory_;
+    std::size_t taken_ = 0;
+};
+
+template <class ZipTest>
+void CloseParagraph(ParagraphBuffer& buffer, std::uint64_t lastLine, int base, ScanContext& c,
+                    bool yields) {
+    Trap& trap = c.trap;
+    const std::string_view text(buffer.text.data(), buffer.text.size() - 2);  // [base]
+    if (ZipTest::Test(text)) {                                                // [base + 2]
+        std::uint64_t pieces = 1;
+        for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+             at = text.find("\r\n", at + 2)) {
+            ++pieces;
+        }
+        const std::uint64_t firstLine = lastLine + 1 - pieces;
+        std::int64_t part = 0;
+        std::size_t from = 0;
+        for (;;) {  // [base + 4] split at CR LF, [base + 6] part loop
+            const std::size_t to = text.find("\r\n", from);
+            const std::string_view piece = text.substr(
+                from, to == std::string_view::npos ? std::string_view::npos : to - from);
+            if (yields && YieldsBefore(part)) trap(base + 8, [&] { c.yielder.Yield(); });
+            const RowOrigin origin{firstLine + static_cast<std::uint64_t>(part), lastLine,
+                                   part == 0};
+            trap(base + 10, [&] { c.sink.AppendScannedRow(piece, origin); });
+            if (to == std::string_view::npos) break;
+            from = to + 2;
+            ++part;
+        }
+    }
+    buffer.Clear();  // [base + 14]
+}
+
+template <class ZipTest>
+void StreamParagraphs(LineSource& source, ScanContext& c, const StreamLimits& limits) {
+    Trap& trap = c.trap;
+    MemoryAccount& memory = ProcessMemory();
+    LineReader reader(source, memory, limits.bufferSize);
+    const bool yields = !c.yielder.DoesNothing();
+    ParagraphBuffer buffer(memory);  // [130]
+    std::int64_t j = 0;
+    for (;; ++j) {
+        reader.DropBefore(j);
+        if (!reader.ReadLine()) break;
+        if (j > kLastLineIndex) throw Failure("Overflow");
+        if (yields) trap(134, [&] { c.yielder.Yield(); });
+        const std::string_view line = reader.Line(j);
+        if (!IsBlank(line)) {  // [136]
+            trap(138, [&] { buffer.Append(line); });
+        } else if (!buffer.text.empty()) {  // [140]
+            CloseParagraph<ZipTest>(buffer, static_cast<std::uint64_t>(j), 142, c, yields);
+        }
+    }
+    if (!buffer.text.empty()) {  // [162] the last one
+        CloseParagraph<ZipTest>(buffer, static_cast<std::uint64_t>(j), 164, c, yields);
+    }
+}
+
+template <class ZipTest>
+void Stream(LineSource& source, bool paragraphMode, ScanContext& context,
+            const StreamLimits& limits) {
+    if (paragraphMode) {
+        StreamParagraphs<ZipTest>(source, context, limits);
+    } else {
+        WindowScan scan(source, context, limits);
+        scan.Run<ZipTest>();
+    }
+}
+
+}  // namespace
+
+void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
+                         const StreamLimits& limits) {
+    switch (context.zipRule) {
+        case ZipRule::Plain:
+            Stream<Zip::PlainZipTest>(source, paragraphMode, context, limits);
+            break;
+        case ZipRule::Strict:
+            Stream<Zip::StrictZipTest>(source, paragraphMode, context, limits);
+            break;
+    }
+}
+
+}  // namespace tarnwell

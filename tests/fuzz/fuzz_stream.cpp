@@ -1,0 +1,69 @@
+// The streaming scan against the whole-file scan. The first byte picks the mode, the second
+// the count typed into the box of modes 4 and 7 (-8..7), the third the buffer size (1..64),
+// the fourth how many bytes a read hands out and how much the scan may hold before it reads
+// a window again, and whether the source can read at offsets; the rest is the file. The
+// rows, their origins, the reports and the yields must be the same.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "engine/Scan.h"
+#include "tests/StreamSources.h"
+
+namespace {
+
+using namespace tarnwell;
+
+struct Recorder : RowSink, Yielder, ErrorReporter {
+    void AppendRow(std::string_view) override { std::abort(); }  // rows come with their origin
+    void AppendScannedRow(std::string_view row, const RowOrigin& o) override {
+        rows.emplace_back(std::string(row), o.line, o.anchorLine, o.groupStart);
+    }
+    void Yield() override { ++yields; }
+    void Report(const ErrorReportEntry& e) override { reports.emplace_back(e.description, e.line); }
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t, bool>> rows;
+    std::vector<std::pair<std::string, int>> reports;
+    int yields = 0;
+};
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    const int option = data[0] % 11;  // 0: no option selected
+    const std::string count = std::to_string(int(data[1] % 16) - 8);
+    const std::size_t buffer = 1 + data[2] % 64;
+    const std::size_t chunk = 1 + (data[3] & 31);
+    const std::size_t held = 1 + ((data[3] >> 5) & 3) * 40;
+    const bool canReadAt = (data[2] & 64) != 0;
+    const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+
+    Recorder expected;
+    {
+        FixedModeSource mode(option, count, count);
+        Trap trap(expected, tags::kPushButton2);
+        ScanContext context{mode, expected, expected, trap};
+        ExtractAddressLines(FileLines(text), option == kParagraphOption, context);
+    }
+    Recorder got;
+    {
+        FixedModeSource mode(option, count, count);
+        Trap trap(got, tags::kPushButton2);
+        ScanContext context{mode, got, got, trap};
+        testing::ChunkedSource source(text, chunk, canReadAt);
+        ExtractAddressLines(source, option == kParagraphOption, context, {buffer, held});
+    }
+    Check(got.rows == expected.rows);
+    Check(got.reports == expected.reports);
+    Check(got.yields == expected.yields);
+    return 0;
+}

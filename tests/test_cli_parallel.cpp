@@ -1,0 +1,63 @@
+// Several threads give the same bytes as one: rows, reports and exit status, in every mode
+// and format (block numbers and records included), over a folder with files of every size, failing
+// paths among them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/inputs/TempTree.h"
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+using tarnwell::testing::RunProgram;
+using tarnwell::testing::ShellQuoted;
+
+std::string Letters(std::mt19937& random, int blocks) {
+    static const char* kLines[] = {"Jane Roe", "12 Elm St", "Springfield, IL 62704", "",
+                                   "Page 3",   "   ",       "Boston, MA 02101",      "no zip",
+                                   "\t"};
+    std::string text;
+    for (int i = 0; i < blocks; ++i) {
+        text += kLines[random() % 9];
+        text += random() % 3 ? "\n" : "\r\n";
+    }
+    return text;
+}
+
+TEST(ExtractParallelTest, ThreadsGiveTheSameBytesAsOne) {
+    tarnwell::testing::TempTree tree;
+    std::mt19937 random(3);
+    for (int i = 0; i < 30; ++i) {
+        tree.File("letters/" + std::to_string(i % 4) + "/l" + std::to_string(i) + ".txt",
+                  Letters(random, i % 7 == 0 ? 0 : int(random() % 200)));
+    }
+    // Files whose rows fill more than one published chunk (all lines below would make them
+    // square in size, so that mode reads the small ones only).
+    for (int i = 0; i < 3; ++i) tree.File("big/b" + std::to_string(i), Letters(random, 12000));
+    const std::string letters = ShellQuoted(tree.Path("letters"));
+    const std::string missing = ShellQuoted(tree.Path("missing.txt"));
+    const std::string big = ShellQuoted(tree.Path("big"));
+    for (const std::string mode :
+         {"1", "3", "3 --strict", "4 --above 2", "5", "6", "7 --below 3", "9", "10"}) {
+        const std::string inputs =
+            letters + " " + missing + " " + (mode == "10" ? letters : big + " " + letters);
+        for (const char* format : {"rows", "csv", "jsonl", "records"}) {
+            const std::string arguments = " --mode " + mode + " --format " + format + " " + inputs;
+            const auto one = RunProgram(TARNWELL_EXTRACT " -j 1" + arguments, tree.Root());
+            for (const char* threads : {"2", "5"}) {
+                const auto many = RunProgram(
+                    TARNWELL_EXTRACT " -j " + std::string(threads) + arguments, tree.Root());
+                SCOPED_TRACE(arguments + " with " + threads + " threads");
+                EXPECT_EQ(many.status, one.status);
+                EXPECT_EQ(many.err, one.err);
+                EXPECT_TRUE(many.out == one.out) << many.out.size() << " vs " << one.out.size();
+            }
+            EXPECT_EQ(one.status, 2);  // the missing file
+            EXPECT_NE(one.err.find("missing.txt: No such file or directory"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

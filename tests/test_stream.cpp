@@ -1,0 +1,242 @@
+// The streaming reader and scan against the whole-file reader and scan: same lines, same
+// rows, same origins, same reports and yields, whatever the buffer and read sizes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/LineReader.h"
+#include "engine/MemoryBudget.h"
+#include "engine/Scan.h"
+#include "tests/StreamSources.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::ChunkedSource;
+
+struct Outcome {
+    std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t, bool>> rows;
+    std::vector<std::pair<std::string, int>> reports;
+    int yields = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+class Recorder : public RowSink, public Yielder, public ErrorReporter {
+  public:
+    void AppendRow(std::string_view row) override { outcome.rows.emplace_back(row, 0, 0, false); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& o) override {
+        outcome.rows.emplace_back(row, o.line, o.anchorLine, o.groupStart);
+    }
+    void Yield() override { ++outcome.yields; }
+    void Report(const ErrorReportEntry& e) override {
+        outcome.reports.emplace_back(e.description, e.line);
+    }
+    Outcome outcome;
+};
+
+Outcome Reference(const std::string& text, int option, const std::string& count) {
+    Recorder r;
+    FixedModeSource mode(option, count, count);
+    Trap trap(r, tags::kPushButton2);
+    ScanContext context{mode, r, r, trap};
+    ExtractAddressLines(FileLines(text), option == kParagraphOption, context);
+    return r.outcome;
+}
+
+Outcome Streamed(LineSource& source, int option, const std::string& count,
+                 const StreamLimits& limits) {
+    Recorder r;
+    FixedModeSource mode(option, count, count);
+    Trap trap(r, tags::kPushButton2);
+    ScanContext context{mode, r, r, trap};
+    ExtractAddressLines(source, option == kParagraphOption, context, limits);
+    return r.outcome;
+}
+
+std::vector<std::string> ReadAll(LineSource& source, std::size_t bufferSize) {
+    MemoryAccount memory(std::size_t(1) << 30);
+    LineReader reader(source, memory, bufferSize);
+    std::vector<std::string> lines;
+    while (reader.ReadLine()) {
+        lines.emplace_back(reader.Line(reader.LastRead()));
+        reader.DropBefore(reader.LastRead());
+    }
+    EXPECT_EQ(memory.Used(), reader.MemoryTaken());
+    return lines;
+}
+
+std::vector<std::string> Whole(const std::string& text) {
+    const FileLines file(text);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < file.size(); ++i) lines.emplace_back(file[i]);
+    return lines;
+}
+
+// Text with every kind of line end, blank and space-only lines, ZIP lines and long lines.
+std::string RandomText(std::mt19937& random, std::size_t lines) {
+    static const std::vector<std::string> pieces = {"Jane Roe",
+                                                    "12 Elm St",
+                                                    "Springfield, IL 62704",
+                                                    "62704",
+                                                    "  ",
+                                                    "",
+                                                    "\t",
+                                                    "Page 3",
+                                                    "Box 9 -",
+                                                    "x",
+                                                    "Boston, MA 02101   ",
+                                                    "no zip here",
+                                                    std::string(300, 'w') + " 1"};
+    static const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\n", "\r\r\n", "\n\r"};
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += pieces[random() % pieces.size()];
+        text += ends[random() % ends.size()];
+    }
+    if (random() % 2) text += pieces[random() % pieces.size()];  // a last line without an end
+    return text;
+}
+
+TEST(LineReaderTest, LineEndsAcrossEveryBufferBoundary) {
+    const std::vector<std::string> texts = {
+        "",      "\n",      "\r\n",    "\r",           "abc",
+        "abc\n", "a\r\nb",  "a\rb\rc", "a\r\r\nb",     "a\n\r\nb\n\n",
+        "\n\n",  "x\r\n\r", "\r\r\r",  "a\r\n\r\nb\r", std::string("n\0ul\nz", 6)};
+    for (const std::string& text : texts) {
+        for (std::size_t buffer : {1, 2, 3, 7, 64}) {
+            for (std::size_t chunk : {1, 2, 5, 100}) {
+                ChunkedSource source(text, chunk, false);
+                EXPECT_EQ(ReadAll(source, buffer), Whole(text))
+                    << ::testing::PrintToString(text) << " buffer " << buffer << " chunk " << chunk;
+            }
+        }
+    }
+}
+
+TEST(LineReaderTest, TextInMemoryIsReadWhereItLies) {
+    const std::string text = "a\r\nb\rc\n";
+    MemorySource owned(text);
+    EXPECT_EQ(ReadAll(owned, 1), Whole(text));
+    const auto viewing = MemorySource::Viewing(text);
+    MemoryAccount memory(1 << 20);
+    LineReader reader(*viewing, memory, 1);
+    ASSERT_TRUE(reader.ReadLine());
+    EXPECT_EQ(reader.Line(0).data(), text.data());
+}
+
+TEST(LineReaderTest, ALineLongerThanTheBufferGrowsItForThatStretchOnly) {
+    const std::string text = "a\n" + std::string(10000, 'b') + "\nc\nd\ne\nf\n";
+    ChunkedSource source(text, 4096, false);
+    MemoryAccount memory(std::size_t(1) << 30);
+    LineReader reader(source, memory, 64);
+    std::size_t most = 0;
+    while (reader.ReadLine()) {
+        most = std::max(most, reader.MemoryTaken());
+        reader.DropBefore(reader.LastRead());
+    }
+    EXPECT_GE(most, 10000u);
+    EXPECT_LT(reader.MemoryTaken(), 64u + (std::size_t(1) << 20));
+}
+
+TEST(LineReaderTest, HoldingPastTheBudgetFailsWithoutTakingIt) {
+    ChunkedSource source(std::string(300000, 'x'), 4096, false);
+    MemoryAccount memory(200000);
+    LineReader reader(source, memory, 1024);
+    EXPECT_THROW(reader.ReadLine(), std::bad_alloc);
+    EXPECT_LE(memory.Used(), memory.Budget());
+}
+
+// The streaming scan sends what the whole-file scan sends, in every mode, with counts
+// below, at and beyond what the buffer holds, from sources that can and cannot read again.
+TEST(StreamScanTest, SameRowsAsTheWholeFileScan) {
+    std::mt19937 random(8);
+    const std::vector<std::string> counts = {"0", "1", "3", "-1", "2.5", "40", "1e20", "many"};
+    struct Limits {
+        std::size_t buffer, held, chunk;
+    };
+    const std::vector<Limits> limits = {{1, 1, 1},       {2, 3, 2},    {3, 64, 7},
+                                        {7, 1 << 20, 3}, {64, 16, 64}, {4096, 100, 1000}};
+    for (int round = 0; round < 12; ++round) {
+        const std::string text = RandomText(random, 1 + random() % 60);
+        for (int option = 0; option <= 10; ++option) {
+            for (const std::string& count : counts) {
+                if (option != 4 && option != 7 && count != "3") continue;
+                const Outcome expected = Reference(text, option, count);
+                for (const Limits& l : limits) {
+                    for (bool canReadAt : {true, false}) {
+                        ChunkedSource source(text, l.chunk, canReadAt);
+                        const Outcome got = Streamed(source, option, count, {l.buffer, l.held});
+                        EXPECT_EQ(got, expected)
+                            << "option " << option << " count " << count << " buffer " << l.buffer
+                            << " held " << l.held << " readAt " << canReadAt << " text "
+                            << ::testing::PrintToString(text);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ProcessMemory().Used(), 0u);
+}
+
+// Windows that do not fit are read again at their offsets instead of being kept.
+TEST(StreamScanTest, LongWindowsAreReadAgainInsteadOfKept) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += (i % 50 == 49 ? "Elm WA 98001" : "line " + std::to_string(i) + "x") + "\n";
+    }
+    for (int option : {5, 10}) {
+        ChunkedSource source(text, 64, true);
+        const Outcome got = Streamed(source, option, "5", {64, 256});
+        EXPECT_EQ(got, Reference(text, option, "5")) << option;
+        EXPECT_GT(source.readsAt, 0) << option;
+    }
+}
+
+// A mode changed during a yield takes effect at the next ZIP line, also when the lines its
+// window needs were let go under the mode before.
+TEST(StreamScanTest, ModeChangedDuringAYieldReadsWhatTheNewModeNeeds) {
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += (i % 10 == 9 ? "Elm WA 98001" : "line") + std::string("\n");
+    class Switcher : public Recorder {
+      public:
+        void Yield() override {
+            Recorder::Yield();
+            if (outcome.yields == 15) mode->option_ = 5;
+        }
+        FixedModeSource* mode = nullptr;
+    };
+    auto run = [&](auto scan) {
+        Switcher r;
+        FixedModeSource mode(1, "5", "5");
+        r.mode = &mode;
+        Trap trap(r, tags::kPushButton2);
+        ScanContext context{mode, r, r, trap};
+        scan(context);
+        return r.outcome;
+    };
+    const Outcome expected =
+        run([&](ScanContext& c) { ExtractAddressLines(FileLines(text), false, c); });
+    ChunkedSource source(text, 8, true);
+    const Outcome got = run([&](ScanContext& c) {
+        ExtractAddressLines(source, false, c, {16, 1 << 20});
+    });
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(expected.rows.size(), 41u);  // line 9, then 10 to 49 in windows of ten
+}
+
+TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {
+    constexpr std::size_t GiB = std::size_t(1) << 30;
+    EXPECT_EQ(MemoryBudgetFor(16 * GiB, ""), 12 * GiB);
+    EXPECT_EQ(MemoryBudgetFor(16 * GiB, "max"), 12 * GiB);
+    EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(4 * GiB)), 3 * GiB);
+    EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(64 * GiB)), 12 * GiB);
+    EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(512u << 20)), 384u << 20);
+    EXPECT_EQ(MemoryBudgetFor(GiB, ""), std::size_t(256) << 20);
+}
+
+}  // namespace
+}  // namespace tarnwell
