@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/MemoryBudget.h"
 #include "engine/Text.h"
 
 namespace tarnwell::Main {
@@ -14,10 +15,33 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
+// The text, the toolkit's copy of it and the clipboard's own encoding live at once.
+constexpr std::size_t kClipboardCopies = 3;
+
+// Memory taken from the process's account for as long as the copy lives.
+class HeldMemory {
+  public:
+    HeldMemory() = default;
+    HeldMemory(const HeldMemory&) = delete;
+    HeldMemory& operator=(const HeldMemory&) = delete;
+    ~HeldMemory() { ProcessMemory().Give(bytes_); }
+    void Take(std::size_t bytes) {  // throws std::bad_alloc, taking nothing
+        ProcessMemory().Take(bytes);
+        bytes_ += bytes;
+    }
+
+  private:
+    std::size_t bytes_ = 0;
+};
+
 // Collects the clipboard text as UTF-16.
 class Utf16Text {
   public:
-    void Reserve(std::size_t units) { text_.reserve(units); }
+    explicit Utf16Text(HeldMemory* held = nullptr) : held_(held) {}
+    void Reserve(std::size_t units) {
+        if (held_) held_->Take(units * sizeof(char16_t) * kClipboardCopies);
+        text_.reserve(units);
+    }
     void Cell(std::string_view bytes) {
         if (IsAscii(bytes)) {
             // ASCII reads the same in either decoding: widen it in place.
@@ -41,6 +65,7 @@ class Utf16Text {
     std::u16string Take() { return std::move(text_); }
 
   private:
+    HeldMemory* held_;
     std::u16string text_;
 };
 
@@ -120,7 +145,12 @@ void WriteClipboardText(Table& list, Yielder& yielder, BufferedOutput& out) {
 
 void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder) {
     if (list.RowCount() == 0) return;
-    const std::u16string text = ClipboardText(list, yielder);
+    // The copy counts against the memory budget while it lives: a list too large to copy
+    // is one "Out of memory" report, not a process the system kills.
+    HeldMemory held;
+    Utf16Text collected(&held);
+    BuildClipboardText(list, yielder, collected);
+    const std::u16string text = collected.Take();
     ClearClipboard(clipboard);
     if (!SetClipboardText(clipboard, text)) throw ClipboardUnavailable();
 }

@@ -66,14 +66,18 @@ void ResultsListCommands::PushButton8_Click() {
 void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
     bool unavailable = false;
-    trap(100, [&] {
-        try {
-            Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
-        } catch (const Main::ClipboardUnavailable&) {
-            unavailable = true;
-            throw;
-        }
-    });
+    try {
+        trap(100, [&] {
+            try {
+                Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
+            } catch (const Main::ClipboardUnavailable&) {
+                unavailable = true;
+                throw;
+            }
+        });
+    } catch (const OperationAbandoned&) {
+        return;  // out of memory was reported; nothing was copied
+    }
     if (unavailable) return;  // reported: confirming the copy would be untrue
     trap(102, [&] { services_.dialogs.Message(kCopiedMessage); });
 }

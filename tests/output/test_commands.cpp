@@ -6,6 +6,7 @@
 
 #include "Fakes.h"
 #include "TempFolder.h"
+#include "engine/MemoryBudget.h"
 #include "output/ResultsCommands.h"
 #include "window/OutwardAddresses.h"
 
@@ -180,6 +181,25 @@ TEST_F(ResultsCommandsTest, RowsVanishingDuringTheCopyAreReportedOnceAndTheClipb
     EXPECT_EQ(p.reporter.entries[0].line, 100);
     EXPECT_EQ(p.clipboard.text, u"before");
     EXPECT_EQ(p.dialogs.messages.size(), 1u);
+}
+
+// A copy that would pass the memory budget is one "Out of memory" report; the clipboard
+// keeps what it held, and the memory taken for the attempt is given back.
+TEST_F(ResultsCommandsTest, CopyPastTheMemoryBudgetIsReportedOnce) {
+    MemoryAccount& memory = ProcessMemory();
+    const std::size_t before = memory.Used();
+    const std::size_t filler = memory.Budget() - before - 16;  // room for 16 bytes only
+    memory.Take(filler);
+    p.clipboard.text = u"before";
+    commands.PushButton9_Click();
+    memory.Give(filler);
+    ASSERT_EQ(p.reporter.entries.size(), 1u);
+    EXPECT_EQ(p.reporter.entries[0].description, "Out of memory");
+    EXPECT_EQ(p.clipboard.text, u"before");
+    EXPECT_TRUE(p.dialogs.messages.empty());  // nothing copied: no confirmation
+    EXPECT_EQ(memory.Used(), before);
+    commands.PushButton9_Click();  // with room again, the copy goes through
+    EXPECT_EQ(p.clipboard.text, u"r1\r\nr2\r\nr3\r\n");
 }
 
 TEST_F(ResultsCommandsTest, HelpOffersTheContactExtractorPage) {
