@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Collector out;
     FixedModeSource mode(option, count, count, strict);
     Trap trap(out, tags::kPushButton2);
-    ScanContext context{mode, out, out, trap, strict};
+    ScanContext context{mode, out, out, trap, strict ? ZipRule::Strict : ZipRule::Plain};
     ExtractAddressLines(lines, option == kParagraphOption, context);
 
     if (option == kParagraphOption) {

@@ -45,20 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + (data[3] & 31);
     const std::size_t held = 1 + ((data[3] >> 5) & 3) * 40;
     const bool canReadAt = (data[2] & 64) != 0;
+    const ZipRule rule = (data[2] & 128) != 0 ? ZipRule::Strict : ZipRule::Plain;
     const std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
 
     Recorder expected;
     {
         FixedModeSource mode(option, count, count);
         Trap trap(expected, tags::kPushButton2);
-        ScanContext context{mode, expected, expected, trap};
+        ScanContext context{mode, expected, expected, trap, rule};
         ExtractAddressLines(FileLines(text), option == kParagraphOption, context);
     }
     Recorder got;
     {
         FixedModeSource mode(option, count, count);
         Trap trap(got, tags::kPushButton2);
-        ScanContext context{mode, got, got, trap};
+        ScanContext context{mode, got, got, trap, rule};
         testing::ChunkedSource source(text, chunk, canReadAt);
         ExtractAddressLines(source, option == kParagraphOption, context, {buffer, held});
     }
