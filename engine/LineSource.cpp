@@ -85,9 +85,9 @@ std::unique_ptr<LineSource> OpenTextFile(const std::string& path) {
     if (::fstat(fd, &info) != 0) ThrowErrno(errno);
     if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR);
     if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
-    // A regular file never blocks; the flag only mattered for the open.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK only mattered for the open: reading a regular file never blocks, so the
+    // flag stays. Read-ahead is worth asking for only where there is much to read.
+    if (info.st_size > (off_t(1) << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return source;
 }
 

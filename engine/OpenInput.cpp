@@ -58,18 +58,23 @@ class AccountedText final : public MemorySource {
 };
 
 std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams) {
-    if (streams) {
-        if (path == kStandardInputPath) {
-            return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
-        }
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) throw std::system_error(errno, std::generic_category());
-            return std::make_unique<DescriptorSource>(fd, true);
-        }
+    if (streams && path == kStandardInputPath) {
+        return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
     }
-    return RFTSFSO::OpenTextFile(path);
+    try {
+        return RFTSFSO::OpenTextFile(path);
+    } catch (const Failure&) {
+        // Not a regular file: a named pipe or a device is read as a stream where streams
+        // are allowed, opened again without O_NONBLOCK so that a pipe waits for its writer.
+        struct stat info {};
+        if (!streams || ::stat(path.c_str(), &info) != 0 ||
+            !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+            throw;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::system_error(errno, std::generic_category());
+        return std::make_unique<DescriptorSource>(fd, true);
+    }
 }
 
 // Appends what `source` reads, from where it stands to its end or until `limit` bytes are
@@ -97,10 +102,15 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
     // The first bytes tell a document; a file is asked at its start, a stream read ahead.
     std::string head(documents::kHeadBytes, '\0');
     std::size_t got = 0;
+    bool whole = false;  // the head holds the whole input
     if (source->CanReadAt()) {
+        const std::uint64_t start = source->Offset();  // standard input may be read from
         while (got < head.size()) {
-            const std::size_t n = source->ReadAt(got, head.data() + got, head.size() - got);
-            if (n == 0) break;
+            const std::size_t n = source->ReadAt(start + got, head.data() + got, head.size() - got);
+            if (n == 0) {
+                whole = true;
+                break;
+            }
             got += n;
         }
         head.resize(got);
@@ -109,6 +119,8 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
         ReadOn(*source, head, documents::kHeadBytes - 1);  // stops at kHeadBytes
     }
     if (documents::Detect(head, path).IsPlainText()) {
+        // A small file was read whole already: it is scanned from memory, not read again.
+        if (whole) return std::make_unique<MemorySource>(std::move(head));
         if (source->CanReadAt()) return source;
         return std::make_unique<HeadThenStream>(std::move(head), std::move(source));
     }
