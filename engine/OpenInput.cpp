@@ -58,23 +58,21 @@ class AccountedText final : public MemorySource {
 };
 
 std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams) {
-    if (streams && path == kStandardInputPath) {
-        return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
-    }
-    try {
-        return RFTSFSO::OpenTextFile(path);
-    } catch (const Failure&) {
-        // Not a regular file: a named pipe or a device is read as a stream where streams
-        // are allowed, opened again without O_NONBLOCK so that a pipe waits for its writer.
-        struct stat info {};
-        if (!streams || ::stat(path.c_str(), &info) != 0 ||
-            !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-            throw;
+    if (streams) {
+        if (path == kStandardInputPath) {
+            return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw std::system_error(errno, std::generic_category());
-        return std::make_unique<DescriptorSource>(fd, true);
+        // Asked before opening: a named pipe opened without blocking and closed again
+        // would lose what its writer already wrote.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+            // Opened without O_NONBLOCK: a named pipe waits for its writer, as with cat.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw std::system_error(errno, std::generic_category());
+            return std::make_unique<DescriptorSource>(fd, true);
+        }
     }
+    return RFTSFSO::OpenTextFile(path);
 }
 
 // Appends what `source` reads, from where it stands to its end or until `limit` bytes are
