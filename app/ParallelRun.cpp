@@ -117,19 +117,9 @@ class Pool {
             trap(124, [&] { source = OpenInput(host_.Paths()[file], limits_.input, [] {}); });
             if (source) {
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
-                ScanContext context{mode, collector, collector, trap};
-                context.zipRule = mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain;
-                try {
-                    ExtractAddressLines(*source, mode_.option_ == kParagraphOption, context,
-                                        limits_.stream);
-                } catch (const OperationAbandoned&) {
-                    throw;
-                } catch (const std::bad_alloc&) {
-                    trap(124, [] { throw; });
-                } catch (...) {
-                    collector.TakeBackFileRows();
-                    trap(124, [] { throw; });
-                }
+                ScanContext context{mode, collector, collector, trap,
+                                    mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
+                ScanInput(*source, mode_.option_ == kParagraphOption, context, limits_.stream);
             }
         } catch (const OperationAbandoned&) {
             abandoned = true;  // out of memory was reported, or the run has ended

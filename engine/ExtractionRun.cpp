@@ -69,24 +69,8 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
 }
 
 bool ExtractionRun::Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap) {
-    ScanContext context{host_.Modes(), host_, host_, trap};
-    context.zipRule = rule;
-    try {
-        ExtractAddressLines(source, paragraphMode, context, limits_);
-        return true;
-    } catch (const OperationAbandoned&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        // The lines a window needs would pass the budget: reported once, the run ends and
-        // keeps its rows.
-        trap(124, [] { throw; });
-    } catch (...) {
-        // Reading failed part-way, as a failed read of the whole file would have: reported
-        // at the same statement, and the file contributes no rows where they can be taken back.
-        host_.TakeBackFileRows();
-        trap(124, [] { throw; });
-    }
-    return false;
+    ScanContext context{host_.Modes(), host_, host_, trap, rule};
+    return ScanInput(source, paragraphMode, context, limits_);
 }
 
 }  // namespace tarnwell

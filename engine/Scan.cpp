@@ -1,4 +1,5 @@
 #include "engine/Scan.h"
+#include "engine/ScanRules.h"
 
 #include <cstdint>
 #include <string>
@@ -9,18 +10,8 @@
 namespace tarnwell {
 namespace {
 
-// A line of spaces only (or no characters) is blank; a TAB is not a space.
-bool IsBlank(std::string_view line) {
-    for (char c : line) {
-        if (c != ' ') return false;
-    }
-    return true;
-}
-
-// Inside a window or a paragraph the scan yields before elements 3, 1003, 2003, ...
-bool YieldsBefore(std::int64_t index) {
-    return index % 1000 == 3;
-}
+using scan::IsBlank;
+using scan::YieldsBefore;
 
 void ScanWindows(const FileLines& lines, ScanContext& c) {
     Trap& trap = c.trap;

@@ -86,4 +86,11 @@ struct StreamLimits {
 void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
                          const StreamLimits& limits = {});
 
+// The streaming scan of one input of a run, its failures reported through the context's
+// trap at the statement that reads files (124). Reading that fails part-way takes the
+// file's rows back from the sink first; kept lines past the budget end the run (the trap
+// throws OperationAbandoned). False when the file failed.
+bool ScanInput(LineSource& source, bool paragraphMode, ScanContext& context,
+               const StreamLimits& limits);
+
 }  // namespace tarnwell

@@ -7,6 +7,7 @@
 #include "engine/LineReader.h"
 #include "engine/MemoryBudget.h"
 #include "engine/Scan.h"
+#include "engine/ScanRules.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"
 
@@ -18,16 +19,8 @@ constexpr std::int64_t kLastLineIndex = std::numeric_limits<std::int32_t>::max()
 
 constexpr std::size_t kRecordCost = 24;
 
-bool IsBlank(std::string_view line) {
-    for (char c : line) {
-        if (c != ' ') return false;
-    }
-    return true;
-}
-
-bool YieldsBefore(std::int64_t index) {
-    return index % 1000 == 3;
-}
+using scan::IsBlank;
+using scan::YieldsBefore;
 
 // Which lines before the next ZIP line its window may take, as far as the scan can tell:
 // all since the floor, or the last `back` of them.
@@ -295,6 +288,26 @@ void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& co
             Stream<Zip::StrictZipTest>(source, paragraphMode, context, limits);
             break;
     }
+}
+
+bool ScanInput(LineSource& source, bool paragraphMode, ScanContext& context,
+               const StreamLimits& limits) {
+    try {
+        ExtractAddressLines(source, paragraphMode, context, limits);
+        return true;
+    } catch (const OperationAbandoned&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // The lines a window needs would pass the budget: reported once, the run ends and
+        // keeps its rows.
+        context.trap(124, [] { throw; });
+    } catch (...) {
+        // Reading failed part-way, as a failed read of the whole file would have: reported
+        // at the same statement, and the file contributes no rows where they can be taken back.
+        context.sink.TakeBackFileRows();
+        context.trap(124, [] { throw; });
+    }
+    return false;
 }
 
 }  // namespace tarnwell
