@@ -36,6 +36,10 @@ DescriptorSource::DescriptorSource(int fd, bool owned) : fd_(fd), owned_(owned) 
     }
 }
 
+std::unique_ptr<DescriptorSource> DescriptorSource::OverOpenedFile(int fd, std::uint64_t size) {
+    return std::unique_ptr<DescriptorSource>(new DescriptorSource(fd, size));
+}
+
 DescriptorSource::~DescriptorSource() {
     if (owned_ && fd_ >= 0) ::close(fd_);
 }
@@ -76,19 +80,30 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, char* into, std::size_t c
 
 namespace RFTSFSO {
 
-std::unique_ptr<LineSource> OpenTextFile(const std::string& path) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; anything but a file is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams) {
+    // Without streams, O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+    // With them, a FIFO is opened as cat opens it: waiting for a writer, and never opened
+    // and closed again, which would lose what its writer wrote.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (streams ? 0 : O_NONBLOCK));
     if (fd < 0) ThrowErrno(errno);
-    auto source = std::make_unique<DescriptorSource>(fd, true);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) ThrowErrno(errno);
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowErrno(error);
+    }
+    if (S_ISREG(info.st_mode)) {
+        // Reading a regular file never blocks, so O_NONBLOCK may stay. Read-ahead is worth
+        // asking for only where there is much to read.
+        if (info.st_size > (off_t(1) << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return DescriptorSource::OverOpenedFile(fd, static_cast<std::uint64_t>(info.st_size));
+    }
+    if (streams && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+        return std::make_unique<DescriptorSource>(fd, true);
+    }
+    ::close(fd);
     if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR);
-    if (!S_ISREG(info.st_mode)) throw Failure("Not a regular file");
-    // O_NONBLOCK only mattered for the open: reading a regular file never blocks, so the
-    // flag stays. Read-ahead is worth asking for only where there is much to read.
-    if (info.st_size > (off_t(1) << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return source;
+    throw Failure("Not a regular file");
 }
 
 }  // namespace RFTSFSO

@@ -40,6 +40,10 @@ class DescriptorSource : public LineSource {
     DescriptorSource(const DescriptorSource&) = delete;
     DescriptorSource& operator=(const DescriptorSource&) = delete;
 
+    // Over a regular file this program has just opened, of the size its fstat gave: asks
+    // the system nothing more.
+    static std::unique_ptr<DescriptorSource> OverOpenedFile(int fd, std::uint64_t size);
+
     std::size_t Read(char* into, std::size_t capacity) override;
     bool CanReadAt() const override { return seekable_; }
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t capacity) override;
@@ -47,6 +51,9 @@ class DescriptorSource : public LineSource {
     std::uint64_t Offset() const override { return position_; }
 
   private:
+    DescriptorSource(int fd, std::uint64_t size)
+        : fd_(fd), owned_(true), seekable_(true), size_(size) {}
+
     int fd_;
     bool owned_;
     bool seekable_ = false;
@@ -84,8 +91,9 @@ namespace RFTSFSO {
 // Opens an input file for the run: the one place where a path becomes a source of lines.
 // Throws std::system_error with the system's description when the path cannot be opened,
 // names a folder (EISDIR), or names something other than a regular file (Failure "Not a
-// regular file").
-std::unique_ptr<LineSource> OpenTextFile(const std::string& path);
+// regular file"). With `streams`, a named pipe or a device is read as a stream instead,
+// and opening a named pipe waits for its writer.
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams = false);
 
 }  // namespace RFTSFSO
 }  // namespace tarnwell

@@ -58,21 +58,10 @@ class AccountedText final : public MemorySource {
 };
 
 std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams) {
-    if (streams) {
-        if (path == kStandardInputPath) {
-            return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
-        }
-        // Asked before opening: a named pipe opened without blocking and closed again
-        // would lose what its writer already wrote.
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
-            // Opened without O_NONBLOCK: a named pipe waits for its writer, as with cat.
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) throw std::system_error(errno, std::generic_category());
-            return std::make_unique<DescriptorSource>(fd, true);
-        }
+    if (streams && path == kStandardInputPath) {
+        return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
     }
-    return RFTSFSO::OpenTextFile(path);
+    return RFTSFSO::OpenTextFile(path, streams);
 }
 
 // Appends what `source` reads, from where it stands to its end or until `limit` bytes are
@@ -103,13 +92,17 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
     bool whole = false;  // the head holds the whole input
     if (source->CanReadAt()) {
         const std::uint64_t start = source->Offset();  // standard input may be read from
+        const std::optional<std::uint64_t> size = source->SizeHint();
         while (got < head.size()) {
-            const std::size_t n = source->ReadAt(start + got, head.data() + got, head.size() - got);
-            if (n == 0) {
+            const std::size_t want = head.size() - got;
+            const std::size_t n = source->ReadAt(start + got, head.data() + got, want);
+            got += n;
+            // A file read short just where its size said it ends needs no second read to
+            // see its end.
+            if (n == 0 || (n < want && size && start + got == *size)) {
                 whole = true;
                 break;
             }
-            got += n;
         }
         head.resize(got);
     } else {

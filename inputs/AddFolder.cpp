@@ -121,17 +121,27 @@ void SortInListingOrder(std::vector<std::string>& names) {
     for (auto& [upper, name] : keyed) names.push_back(std::move(name));
 }
 
-std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
-                                           const std::string& pattern) {
+std::vector<platform::FileSystem::ListedFile> ListFileEntriesInFolder(platform::FileSystem& files,
+                                                                      std::string folder,
+                                                                      const std::string& pattern) {
     if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
-    std::vector<std::string> kept;
+    std::vector<platform::FileSystem::ListedFile> kept;
     for (auto& entry : files.ListFileEntries(folder, pattern)) {
         // The listing's word suffices for a regular file; anything else is asked about.
         if (entry.regular || files.IsExistingFile(folder + entry.name)) {
-            kept.push_back(std::move(entry.name));
+            kept.push_back(std::move(entry));
         }
     }
     return kept;
+}
+
+std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
+                                           const std::string& pattern) {
+    std::vector<std::string> names;
+    for (auto& entry : ListFileEntriesInFolder(files, std::move(folder), pattern)) {
+        names.push_back(std::move(entry.name));
+    }
+    return names;
 }
 
 FolderWalk::FolderWalk(platform::FileSystem& files, Yielder& yielder, ErrorReporter& reporter)
@@ -263,14 +273,21 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
     for (const std::string& entry : folders) {  // [116]
         std::string path;
         step(118, [&] { path = entry.substr(0, entry.size() - 1); });
-        std::vector<std::string> names;
-        step(120, [&] { names = ListFilesInFolder(files, path, pattern); });
-        for (const std::string& name : names) {                  // [122]
+        std::vector<platform::FileSystem::ListedFile> entries;
+        step(120, [&] { entries = ListFileEntriesInFolder(files, path, pattern); });
+        for (const auto& listed : entries) {  // [122]
+            const std::string& name = listed.name;
             if (!name.empty() && name.front() == '~') continue;  // [124]
             std::string filePath;
             step(126, [&] { filePath = path + kSeparator + name; });
             step(128, [&] {
-                // One query tells both whether it is a file and its attributes.
+                // A regular file the listing shows is not hidden cannot be a hidden archive
+                // file: it is taken without a query.
+                if (listed.regular && listed.visible) {
+                    list.Append(Main::NormalizeBackslashes(filePath));
+                    return;
+                }
+                // Otherwise one query tells both whether it is a file and its attributes.
                 const auto attributes = files.ExistingFileAttributes(filePath);
                 if (attributes && *attributes != kHiddenArchiveFile) {
                     list.Append(Main::NormalizeBackslashes(filePath));

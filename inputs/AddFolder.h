@@ -42,6 +42,10 @@ void SortInListingOrder(std::vector<std::string>& names);
 // listing order; hidden files included.
 std::vector<std::string> ListFilesInFolder(platform::FileSystem& files, std::string folder,
                                            const std::string& pattern);
+// The same files with what the listing told of each.
+std::vector<platform::FileSystem::ListedFile> ListFileEntriesInFolder(platform::FileSystem& files,
+                                                                      std::string folder,
+                                                                      const std::string& pattern);
 
 // The folder tree below the folders of a list, breadth-first. One walk never enters the
 // same folder twice (device and inode), so a symbolic link back into the tree ends there.

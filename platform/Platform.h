@@ -86,10 +86,12 @@ class FileSystem {
         const std::string& folder) = 0;
 
     // A file as a listing names it; `regular` when the listing itself says it is a regular
-    // file (not a link), so that no further query is needed to know it.
+    // file (not a link), so that no further query is needed to know it; `visible` when the
+    // listing also shows it is not hidden, so that its attributes need not be asked either.
     struct ListedFile {
         std::string name;
         bool regular = false;
+        bool visible = false;
     };
     // ListFiles with what the listing tells of each name.
     virtual std::vector<ListedFile> ListFileEntries(const std::string& folder,

@@ -129,7 +129,7 @@ std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::
         ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool isRegular) {
             if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
                 names.push_back(name);
-                entries.push_back({name, isRegular});
+                entries.push_back({name, isRegular, !name.starts_with('.')});
             }
         });
     } catch (const std::system_error& e) {
@@ -151,7 +151,7 @@ std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::
         const auto at =
             std::lower_bound(entries.begin(), entries.end(), name,
                              [](const ListedFile& e, const std::string& n) { return e.name < n; });
-        ordered.push_back({std::move(name), at->regular});
+        ordered.push_back({std::move(name), at->regular, at->visible});
     }
     return ordered;
 }
