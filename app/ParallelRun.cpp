@@ -49,21 +49,23 @@ class Pool {
     Pool(ConsoleHost& host, const FixedModeSource& mode, const ParallelLimits& limits)
         : host_(host), mode_(mode), limits_(limits), slots_(host.Paths().size()) {}
 
+    // The calling thread is one of the workers. There is no writer thread: whoever
+    // publishes the rows of the file being written writes them, so no thread is woken
+    // per file and no third thread competes for the cores.
     void Run() {
         const int threads = std::max(1, limits_.threads);
         std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
-        Write();
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
+        for (int t = 1; t < threads; ++t) workers.emplace_back([this] { Work(); });
+        Work();
         for (std::thread& worker : workers) worker.join();
+        {
+            std::unique_lock lock(mutex_);
+            Drain(lock);
+        }
+        writeTrap_(224, [&] { host_.SetProgressText(kProgressIdleText); });
     }
 
   private:
-    // A scan's row sink, reporter and yielder: collects into chunks and publishes them.
     class Collector : public RowSink, public ErrorReporter, public Yielder {
       public:
         Collector(Pool& pool, std::size_t file) : pool_(pool), file_(file) {}
@@ -135,11 +137,13 @@ class Pool {
         std::size_t current = stopAfter_.load();
         while (file < current && !stopAfter_.compare_exchange_weak(current, file)) {
         }
+        std::lock_guard lock(mutex_);
         changed_.notify_all();
     }
 
-    // Hands a chunk to the writer; waits while the rows of later files take too much memory.
-    // Throws OperationAbandoned when the run no longer needs this file.
+    // Hands a chunk on, and writes what is due if no other thread is writing; then waits
+    // while the rows of later files take too much memory. Throws OperationAbandoned when
+    // the run no longer needs this file.
     void Publish(std::size_t file, Chunk chunk, bool done) {
         std::unique_lock lock(mutex_);
         const std::size_t bytes = chunk.bytes.size();
@@ -148,55 +152,65 @@ class Pool {
             waitingBytes_ += bytes;
         }
         slots_[file].done = done;
-        changed_.notify_all();
-        changed_.wait(lock, [&] {
-            return finished_ || file > stopAfter_.load() || file <= writing_ ||
-                   waitingBytes_ <= limits_.maxWaitingBytes;
-        });
+        Drain(lock);
+        while (!(finished_ || file > stopAfter_.load() || file <= writing_ ||
+                 waitingBytes_ <= limits_.maxWaitingBytes)) {
+            ++waiters_;
+            changed_.wait(lock);
+            --waiters_;
+        }
         if (!done && (finished_ || file > stopAfter_.load())) throw OperationAbandoned();
     }
 
-    void Write() {
-        Trap trap(host_.Reporter(), tags::kPushButton2);
-        const std::size_t n = slots_.size();
+    // Writes, in input order, what the files from `writing_` on have published, up to the
+    // first file still being scanned. One thread at a time: the others leave their rows
+    // waiting, and the writing thread takes them before it lets go.
+    void Drain(std::unique_lock<std::mutex>& lock) {
+        if (draining_ || finished_) return;
+        draining_ = true;
+        bool wrote = false;
         try {
-            for (std::size_t file = 0; file < n && file <= stopAfter_.load(); ++file) {
-                {
-                    std::lock_guard lock(mutex_);
-                    writing_ = file;
+            while (writing_ < slots_.size() && writing_ <= stopAfter_.load()) {
+                Slot& slot = slots_[writing_];
+                if (slot.ready.empty() && !slot.done) break;
+                std::deque<Chunk> chunks;
+                chunks.swap(slot.ready);
+                const bool done = slot.done;
+                for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
+                const std::size_t file = writing_;
+                lock.unlock();
+                try {
+                    if (begun_ != file) {
+                        begun_ = file;
+                        BeginWriting(file);
+                    }
+                    for (const Chunk& chunk : chunks) Replay(chunk, writeTrap_);
+                } catch (...) {
+                    lock.lock();
+                    throw;
                 }
-                changed_.notify_all();
-                const int position = static_cast<int>(file) + 1;
-                std::string path;
-                trap(114, [&] { path = host_.InputItem(position); });
-                trap(118, [&] {
-                    host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path));
-                });
-                trap(124, [&] { host_.BeginFile(position, path); });
-                WriteFile(file, trap);
+                lock.lock();
+                wrote = true;
+                if (done) ++writing_;
             }
         } catch (const OperationAbandoned&) {
-            StopAfter(0);
+            // Writing failed (the report is made): nothing more is written.
+            finished_ = true;
+            stopAfter_.store(0);
+            wrote = true;
         }
-        trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
+        draining_ = false;
+        if (wrote && waiters_ > 0) changed_.notify_all();
     }
 
-    void WriteFile(std::size_t file, Trap& trap) {
-        for (;;) {
-            std::deque<Chunk> chunks;
-            bool done = false;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock,
-                              [&] { return !slots_[file].ready.empty() || slots_[file].done; });
-                chunks.swap(slots_[file].ready);
-                done = slots_[file].done;
-                for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
-            }
-            changed_.notify_all();
-            for (const Chunk& chunk : chunks) Replay(chunk, trap);
-            if (done) return;
-        }
+    void BeginWriting(std::size_t file) {
+        const int position = static_cast<int>(file) + 1;
+        std::string path;
+        writeTrap_(114, [&] { path = host_.InputItem(position); });
+        writeTrap_(118, [&] {
+            host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path));
+        });
+        writeTrap_(124, [&] { host_.BeginFile(position, path); });
     }
 
     void Replay(const Chunk& chunk, Trap& trap) {
@@ -227,9 +241,13 @@ class Pool {
     std::atomic<std::size_t> stopAfter_{std::numeric_limits<std::size_t>::max()};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t writing_ = 0;       // the file the writer is on
+    Trap writeTrap_{host_.Reporter(), tags::kPushButton2};  // used by the writing thread only
+    std::size_t writing_ = 0;  // the file being written: all before it are written
+    std::size_t begun_ = std::numeric_limits<std::size_t>::max();  // the file last begun
     std::size_t waitingBytes_ = 0;  // row bytes published and not yet written
-    bool finished_ = false;
+    int waiters_ = 0;               // threads waiting in Publish
+    bool draining_ = false;         // a thread is writing
+    bool finished_ = false;         // writing failed: the run ends
 };
 
 }  // namespace
