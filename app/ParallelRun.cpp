@@ -102,21 +102,25 @@ class Pool {
     };
 
     void Work() {
+        FolderHandle folder;
         for (;;) {
             const std::size_t file = next_.fetch_add(1);
             if (file >= slots_.size() || file > stopAfter_.load()) return;
-            Scan(file);
+            Scan(file, folder);
         }
     }
 
-    void Scan(std::size_t file) {
+    void Scan(std::size_t file, FolderHandle& folder) {
         Collector collector(*this, file);
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
         try {
             std::unique_ptr<LineSource> source;
-            trap(124, [&] { source = OpenInput(host_.Paths()[file], limits_.input, [] {}); });
+            trap(124, [&] {
+                source = OpenInput(
+                    host_.Paths()[file], limits_.input, [] {}, &folder);
+            });
             if (source) {
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
                 ScanContext context{mode, collector, collector, trap,

@@ -42,6 +42,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
     trap(112, [&] { n = host_.InputCount(); });
     // n is taken once; entries added meanwhile wait for the next run. Should the list
     // shrink during a yield, the run stops at its end instead of reading past it.
+    FolderHandle folder;
     for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
         reporter.StartFile();
         std::string path;
@@ -55,7 +56,9 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
             const InputOptions options{host_.ReadsStreams(), readDocuments_};
-            source = opener_ ? opener_(path) : OpenInput(path, options, [&] { host_.Yield(); });
+            source = opener_ ? opener_(path)
+                             : OpenInput(
+                                   path, options, [&] { host_.Yield(); }, &folder);
         });
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;

@@ -78,13 +78,35 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, char* into, std::size_t c
     return n;
 }
 
+FolderHandle::~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::pair<int, const char*> FolderHandle::Locate(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return {AT_FDCWD, path.c_str()};
+    const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
+    if (fd_ < 0 || folder != folder_) {
+        if (fd_ >= 0) ::close(fd_);
+        folder_.assign(folder);
+        fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        // A folder that cannot be opened so: the file is opened by its whole path, which
+        // then reports what is wrong.
+        if (fd_ < 0) return {AT_FDCWD, path.c_str()};
+    }
+    return {fd_, path.c_str() + slash + 1};
+}
+
 namespace RFTSFSO {
 
-std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams) {
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams,
+                                         FolderHandle* folder) {
     // Without streams, O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     // With them, a FIFO is opened as cat opens it: waiting for a writer, and never opened
     // and closed again, which would lose what its writer wrote.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (streams ? 0 : O_NONBLOCK));
+    const auto [from, name] =
+        folder ? folder->Locate(path) : std::pair<int, const char*>(AT_FDCWD, path.c_str());
+    const int fd = ::openat(from, name, O_RDONLY | O_CLOEXEC | (streams ? 0 : O_NONBLOCK));
     if (fd < 0) ThrowErrno(errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwell {
 
@@ -86,6 +87,25 @@ class MemorySource : public LineSource {
     std::size_t position_ = 0;
 };
 
+// The folder of the last file opened, kept open so that the next file of the same folder is
+// opened by its name alone: the system then looks up one name instead of the whole path.
+// Held for the length of one run, by one thread.
+class FolderHandle {
+  public:
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Where to open `path` from: a folder descriptor (or AT_FDCWD) and the name to open
+    // relative to it. The name points into `path`.
+    std::pair<int, const char*> Locate(const std::string& path);
+
+  private:
+    std::string folder_;
+    int fd_ = -1;
+};
+
 namespace RFTSFSO {
 
 // Opens an input file for the run: the one place where a path becomes a source of lines.
@@ -93,7 +113,9 @@ namespace RFTSFSO {
 // names a folder (EISDIR), or names something other than a regular file (Failure "Not a
 // regular file"). With `streams`, a named pipe or a device is read as a stream instead,
 // and opening a named pipe waits for its writer.
-std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams = false);
+// `folder`, when given, is where the previous file was opened from.
+std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams = false,
+                                         FolderHandle* folder = nullptr);
 
 }  // namespace RFTSFSO
 }  // namespace tarnwell

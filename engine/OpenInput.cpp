@@ -57,11 +57,12 @@ class AccountedText final : public MemorySource {
     std::size_t accounted_;
 };
 
-std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams) {
+std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams,
+                                             FolderHandle* folder) {
     if (streams && path == kStandardInputPath) {
         return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
     }
-    return RFTSFSO::OpenTextFile(path, streams);
+    return RFTSFSO::OpenTextFile(path, streams, folder);
 }
 
 // Appends what `source` reads, from where it stands to its end or until `limit` bytes are
@@ -82,8 +83,8 @@ bool ReadOn(LineSource& source, std::string& bytes, std::size_t limit) {
 }  // namespace
 
 std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
-                                      const std::function<void()>& yield) {
-    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options.streams);
+                                      const std::function<void()>& yield, FolderHandle* folder) {
+    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options.streams, folder);
     if (!options.documents) return source;
 
     // The first bytes tell a document; a file is asked at its start, a stream read ahead.

@@ -26,7 +26,9 @@ struct InputOptions {
 // whole, within the memory budget, and its text is the source. Throws what the reader
 // throws, documents::DocumentError for a document that cannot be read, and Failure when a
 // document does not fit into memory.
+// `folder`, when given, keeps the folder of the previous file open for the next.
 std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
-                                      const std::function<void()>& yield);
+                                      const std::function<void()>& yield,
+                                      FolderHandle* folder = nullptr);
 
 }  // namespace tarnwell

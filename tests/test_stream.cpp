@@ -7,7 +7,16 @@
 #include <tuple>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 #include "engine/LineReader.h"
+#include "engine/LineSource.h"
 #include "engine/MemoryBudget.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
@@ -236,6 +245,62 @@ TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {
     EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(64 * GiB)), 12 * GiB);
     EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(512u << 20)), 384u << 20);
     EXPECT_EQ(MemoryBudgetFor(GiB, ""), std::size_t(256) << 20);
+}
+
+// Files opened one after another through the folder of the previous one read what opening
+// each by its whole path reads, and fail as that would, whatever folder comes next.
+TEST(FolderHandleTest, OpensWhatTheWholePathOpens) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("tarnwell-folders-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "a");
+    fs::create_directories(root / "b");
+    const auto write = [](const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    write(root / "a" / "one.txt", "one");
+    write(root / "a" / "two.txt", "two");
+    write(root / "b" / "three.txt", "three");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root);
+    write("here.txt", "here");
+
+    struct Case {
+        std::string path;
+        std::string text;  // what it reads, or
+        int error = 0;     // the error opening it gives
+    };
+    const std::string r = root.string();
+    const std::vector<Case> cases = {
+        {r + "/a/one.txt", "one"},
+        {r + "/a/two.txt", "two"},
+        {r + "/a/missing.txt", "", ENOENT},
+        {r + "/b/three.txt", "three"},
+        {r + "/nowhere/three.txt", "", ENOENT},
+        {r + "/b/three.txt", "three"},
+        {"a/one.txt", "one"},
+        {"here.txt", "here"},
+        {"a", "", EISDIR},
+        {r + "/a/", "", EISDIR},
+        {"./b/three.txt", "three"},
+        {r + "/a/one.txt/x", "", ENOTDIR},
+    };
+    FolderHandle folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            const auto source = RFTSFSO::OpenTextFile(c.path, false, &folder);
+            std::string text(64, '\0');
+            text.resize(source->Read(text.data(), text.size()));
+            EXPECT_EQ(c.error, 0);
+            EXPECT_EQ(text, c.text);
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+        }
+    }
+    fs::current_path(cwd);
+    fs::remove_all(root);
 }
 
 }  // namespace
