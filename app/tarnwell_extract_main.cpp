@@ -124,7 +124,7 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
             list.Append(path);
         }
     }
-    return list.Paths();
+    return list.TakePaths();
 }
 
 std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out,

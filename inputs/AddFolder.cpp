@@ -97,28 +97,41 @@ bool ListingOrderLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-void SortInListingOrder(std::vector<std::string>& names) {
-    if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return IsAscii(n); })) {
+std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names) {
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (std::all_of(names.begin(), names.end(), [](std::string_view n) { return IsAscii(n); })) {
         // All ASCII: the upper-cased bytes order the names as their UTF-16 form would.
-        std::vector<std::pair<std::string, std::string>> keyed;
-        keyed.reserve(names.size());
-        for (std::string& name : names) {
-            std::string key = name;
+        std::vector<std::string> keys;
+        keys.reserve(names.size());
+        for (std::string_view name : names) {
+            std::string& key = keys.emplace_back(name);
             for (char& c : key) c = AsciiUpper(c);
-            keyed.emplace_back(std::move(key), std::move(name));
         }
-        std::sort(keyed.begin(), keyed.end());
-        names.clear();
-        for (auto& [upper, name] : keyed) names.push_back(std::move(name));
-        return;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
+            return names[a] < names[b];
+        });
+        return order;
     }
     // Each name's upper-cased form is made once, not at every comparison.
-    std::vector<std::pair<std::u16string, std::string>> keyed;
-    keyed.reserve(names.size());
-    for (std::string& name : names) keyed.emplace_back(UpperText(name), std::move(name));
-    std::sort(keyed.begin(), keyed.end());
-    names.clear();
-    for (auto& [upper, name] : keyed) names.push_back(std::move(name));
+    std::vector<std::u16string> keys;
+    keys.reserve(names.size());
+    for (std::string_view name : names) keys.push_back(UpperText(name));
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
+        return names[a] < names[b];
+    });
+    return order;
+}
+
+void SortInListingOrder(std::vector<std::string>& names) {
+    const std::vector<std::size_t> order =
+        ListingOrder(std::vector<std::string_view>(names.begin(), names.end()));
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t i : order) sorted.push_back(std::move(names[i]));
+    names = std::move(sorted);
 }
 
 std::vector<platform::FileSystem::ListedFile> ListFileEntriesInFolder(platform::FileSystem& files,

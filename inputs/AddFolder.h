@@ -37,6 +37,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // by plain comparison.
 bool ListingOrderLess(std::string_view a, std::string_view b);
 void SortInListingOrder(std::vector<std::string>& names);
+// The positions of `names` in listing order.
+std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names);
 
 // The names of the files of one folder that match the pattern and can be opened, in
 // listing order; hidden files included.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inputs/InputListView.h"
@@ -23,6 +24,7 @@ class PathList : public InputListView {
 
     void Select(int position) { selected_ = position; }
     const std::vector<std::string>& Paths() const { return paths_; }
+    std::vector<std::string> TakePaths() { return std::move(paths_); }
 
   private:
     std::size_t Index(int position) const {

@@ -124,11 +124,9 @@ std::optional<std::uint32_t> PosixFileSystem::ExistingFileAttributes(const std::
 std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::string& folder,
                                                                      const std::string& pattern) {
     std::vector<ListedFile> entries;
-    std::vector<std::string> names;
     try {
         ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool isRegular) {
             if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
-                names.push_back(name);
                 entries.push_back({name, isRegular, !name.starts_with('.')});
             }
         });
@@ -140,19 +138,14 @@ std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::
         }
         return {};
     }
-    // In listing order: the names sorted, each with what its listing said.
-    std::vector<std::string> sorted = names;
-    AddFolder::SortInListingOrder(sorted);
-    std::sort(entries.begin(), entries.end(),
-              [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+    // In listing order, each name with what its listing said.
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
+    for (const ListedFile& entry : entries) names.push_back(entry.name);
+    const std::vector<std::size_t> order = AddFolder::ListingOrder(names);
     std::vector<ListedFile> ordered;
-    ordered.reserve(sorted.size());
-    for (std::string& name : sorted) {
-        const auto at =
-            std::lower_bound(entries.begin(), entries.end(), name,
-                             [](const ListedFile& e, const std::string& n) { return e.name < n; });
-        ordered.push_back({std::move(name), at->regular, at->visible});
-    }
+    ordered.reserve(entries.size());
+    for (std::size_t i : order) ordered.push_back(std::move(entries[i]));
     return ordered;
 }
 
