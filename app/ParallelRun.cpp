@@ -21,6 +21,8 @@ namespace tarnwell {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
+// Written chunks kept to be filled again, at most.
+constexpr std::size_t kSpareChunks = 16;
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
 // and the taking back of the file's rows.
@@ -89,10 +91,7 @@ class Pool {
         void Yield() override {}
         bool DoesNothing() const override { return true; }
 
-        void Publish(bool done) {
-            pool_.Publish(file_, std::move(chunk_), done);
-            chunk_ = {};
-        }
+        void Publish(bool done) { chunk_ = pool_.Publish(file_, std::move(chunk_), done); }
 
       private:
         Pool& pool_;
@@ -147,8 +146,9 @@ class Pool {
 
     // Hands a chunk on, and writes what is due if no other thread is writing; then waits
     // while the rows of later files take too much memory. Throws OperationAbandoned when
-    // the run no longer needs this file.
-    void Publish(std::size_t file, Chunk chunk, bool done) {
+    // the run no longer needs this file. Returns an empty chunk to fill next, one already
+    // written where there is one, so that its memory serves again.
+    Chunk Publish(std::size_t file, Chunk chunk, bool done) {
         std::unique_lock lock(mutex_);
         const std::size_t bytes = chunk.bytes.size();
         if (!chunk.events.empty()) {
@@ -164,6 +164,14 @@ class Pool {
             --waiters_;
         }
         if (!done && (finished_ || file > stopAfter_.load())) throw OperationAbandoned();
+        if (spare_.empty()) {
+            Chunk fresh;
+            fresh.bytes.reserve(kChunkBytes + kChunkBytes / 4);
+            return fresh;
+        }
+        Chunk reused = std::move(spare_.back());
+        spare_.pop_back();
+        return reused;
     }
 
     // Writes, in input order, what the files from `writing_` on have published, up to the
@@ -196,6 +204,14 @@ class Pool {
                 lock.lock();
                 wrote = true;
                 if (done) ++writing_;
+                for (Chunk& chunk : chunks) {
+                    if (spare_.size() >= kSpareChunks) break;
+                    if (chunk.bytes.capacity() > 4 * kChunkBytes) continue;  // one huge row
+                    chunk.bytes.clear();
+                    chunk.events.clear();
+                    chunk.reports.clear();
+                    spare_.push_back(std::move(chunk));
+                }
             }
         } catch (const OperationAbandoned&) {
             // Writing failed (the report is made): nothing more is written.
@@ -250,6 +266,7 @@ class Pool {
     std::size_t begun_ = std::numeric_limits<std::size_t>::max();  // the file last begun
     std::size_t waitingBytes_ = 0;  // row bytes published and not yet written
     int waiters_ = 0;               // threads waiting in Publish
+    std::vector<Chunk> spare_;      // chunks written, kept to be filled again
     bool draining_ = false;         // a thread is writing
     bool finished_ = false;         // writing failed: the run ends
 };
