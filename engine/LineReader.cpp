@@ -110,13 +110,19 @@ bool LineReader::Refill() {
 }
 
 void LineReader::GrowRing() {
-    const std::size_t size = ring_.empty() ? kRecordStep : 2 * ring_.size();
+    const std::size_t size = ringSize_ == 0 ? kRecordStep : 2 * ringSize_;
     memory_.Take(size * sizeof(Held));
-    std::vector<Held> larger(size);
-    for (std::size_t k = 0; k < count_; ++k) larger[k] = ring_[(head_ + k) & (ring_.size() - 1)];
+    std::unique_ptr<Held[]> larger(new (std::nothrow) Held[size]);
+    if (!larger) {
+        memory_.Give(size * sizeof(Held));
+        throw std::bad_alloc();
+    }
+    for (std::size_t k = 0; k < count_; ++k) larger[k] = ring_[(head_ + k) & ringMask_];
     memory_.Give(recordsTaken_);
     recordsTaken_ = size * sizeof(Held);
-    ring_.swap(larger);
+    ring_ = std::move(larger);
+    ringSize_ = size;
+    ringMask_ = size - 1;
     head_ = 0;
 }
 

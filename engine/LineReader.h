@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,7 @@ class LineReader {
 
     // Reads one more line and holds it; false at the end of the input. Throws what the
     // source throws, and std::bad_alloc when the buffer would grow past the budget.
-    bool ReadLine() {
+    [[gnu::always_inline]] bool ReadLine() {
         if (!ended_) {
             // The common case: the whole line and what follows its CR are in the buffer.
             const char* begin = data_ + (next_ - base_);
@@ -100,7 +101,7 @@ class LineReader {
         index = std::min(index, LastRead() + 1);
         if (index <= firstHeld_) return;
         const auto n = static_cast<std::size_t>(index - firstHeld_);
-        head_ = (head_ + n) & (ring_.size() - 1);
+        head_ = (head_ + n) & ringMask_;
         count_ -= n;
         firstHeld_ = index;
     }
@@ -122,11 +123,11 @@ class LineReader {
     bool Refill();
     void Resize(std::size_t capacity);
     const Held& At(std::int64_t index) const {
-        return ring_[(head_ + static_cast<std::size_t>(index - firstHeld_)) & (ring_.size() - 1)];
+        return ring_[(head_ + static_cast<std::size_t>(index - firstHeld_)) & ringMask_];
     }
     void Hold(std::uint64_t offset, std::uint64_t length, std::uint32_t breakLength) {
-        if (count_ == ring_.size()) GrowRing();
-        ring_[(head_ + count_) & (ring_.size() - 1)] = Held{offset, length, breakLength};
+        if (count_ == ringSize_) GrowRing();
+        ring_[(head_ + count_) & ringMask_] = Held{offset, length, breakLength};
         ++count_;
         next_ = offset + length + breakLength;
         ++linesRead_;
@@ -150,8 +151,10 @@ class LineReader {
     std::int64_t firstHeld_ = 0;  // index of the oldest held line (or of the next line when empty)
     std::int64_t linesRead_ = 0;
     // The held lines, oldest first, in a ring whose size is a power of two: count_ of them
-    // from ring_[head_] on, wrapping around.
-    std::vector<Held> ring_;
+    // from ring_[head_] on, wrapping around. Records are written before they are read.
+    std::unique_ptr<Held[]> ring_;
+    std::size_t ringSize_ = 0;
+    std::size_t ringMask_ = 0;  // ringSize_ - 1
     std::size_t head_ = 0;
     std::size_t count_ = 0;
     std::size_t bufferTaken_ = 0;

@@ -102,6 +102,8 @@ bool LooksLikeEmail(std::string_view text) {
 // keeps the pattern over a whole head.
 std::optional<Encoding> UnmarkedUtf16(std::string_view head, bool wholeFile) {
     if (head.size() < 8 || (wholeFile && head.size() % 2 != 0)) return std::nullopt;
+    // Latin text in UTF-16 is mostly zero bytes on one side; with none, it is not that.
+    if (head.find('\0') == std::string_view::npos) return std::nullopt;
     for (const bool big : {false, true}) {
         std::size_t units = head.size() / 2, wide = 0, blanks = 0;
         bool ok = true;
