@@ -2,7 +2,10 @@
 // "Done.", both saves, the clipboard copy and Clear Results, each timed, with the peak
 // memory and what the results list holds.
 //
-//   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [FILE]
+//   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [--run-only] [FILE]
+//
+// --run-only stops after the run (the saves, the copy and the clears are skipped), for
+// timing and profiling the run alone.
 //
 // Without FILE, a corpus of --size bytes (default 200M) is generated, in a child process so
 // that its text does not count towards this process's peak memory.
@@ -133,6 +136,7 @@ bool GenerateInChild(const std::string& path, std::size_t size) {
 int main(int argc, char** argv) {
     int mode = 1;
     long clearRows = 10000000;
+    bool runOnly = false;
     std::size_t size = std::size_t(200) << 20;
     std::string input;
     for (int i = 1; i < argc; ++i) {
@@ -143,12 +147,14 @@ int main(int argc, char** argv) {
             size = ParseSize(argv[++i]);
         } else if (arg == "--clear-rows" && i + 1 < argc) {
             clearRows = std::atol(argv[++i]);
+        } else if (arg == "--run-only") {
+            runOnly = true;
         } else if (!arg.empty() && arg[0] != '-') {
             input = arg;
         } else {
             std::fprintf(stderr,
                          "usage: window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] "
-                         "[FILE]\n");
+                         "[--run-only] [FILE]\n");
             return 2;
         }
     }
@@ -221,6 +227,7 @@ int main(int argc, char** argv) {
                 MiB(PeakResidentBytes()));
     std::printf("results list:    %8.1f MiB  (rows' bytes %.1f MiB + %.1f bytes per row)\n",
                 MiB(held), MiB(rowBytes), rows ? (held - rowBytes) / double(rows) : 0.0);
+    if (runOnly) return reporter.count == 0 ? 0 : 1;
 
     struct Save {
         const char* label;

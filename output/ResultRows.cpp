@@ -49,7 +49,7 @@ void ResultRows::Append(std::string_view row) {
         if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
         Block block;
         block.capacity = std::max(kBlockSize, row.size());
-        block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
+        block.bytes = MakeLargeBytes(block.capacity);
         capacity_ += block.capacity;
         blocks_.push_back(std::move(block));
         starts_.push_back(end);
@@ -126,8 +126,8 @@ void ResultRows::Truncate(std::size_t count) {
 
 void ResultRows::Clear() {
     std::vector<Block>().swap(blocks_);
-    std::vector<std::uint64_t>().swap(starts_);
-    std::vector<std::uint64_t>().swap(ends_);
+    Offsets().swap(starts_);
+    Offsets().swap(ends_);
     capacity_ = 0;
     Settle();
 }
