@@ -19,6 +19,16 @@ std::size_t ResultRows::MemoryUsed() const {
 }
 
 void ResultRows::Append(std::string_view row) {
+    // Nearly every row fits the last block, with room for its offset and within the budget.
+    if (!blocks_.empty() && ends_.size() < ends_.capacity() &&
+        blocks_.back().capacity - blocks_.back().used >= row.size() && MemoryUsed() <= budget_) {
+        Block& block = blocks_.back();
+        const std::uint64_t end = Bytes();
+        if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
+        block.used += row.size();
+        ends_.push_back(end + row.size());
+        return;
+    }
     const std::uint64_t end = Bytes();
     const bool newBlock =
         blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();

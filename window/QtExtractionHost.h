@@ -62,6 +62,9 @@ class QtExtractionHost : public ExtractionHost {
     void SetBusyPointer(bool busy) override;
     void Yield() override { yielder_.Yield(); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }
+    void AppendScannedRow(std::string_view row, const RowOrigin&) override {
+        results_.AppendRow(row);
+    }
     void BeginFile(int position, std::string_view path) override {
         results_.BeginFile(position, path);
     }

@@ -31,7 +31,7 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     void SetHeaderText(const QString& text);
 
     // RowSink: stores the row at once and schedules its announcement to the view.
-    void AppendRow(std::string_view row) override;
+    void AppendRow(std::string_view row) final;
     // Tells the view about every row stored since the last announcement, up to the view's
     // row limit; the first time the store passes the limit, ViewLimitReached is emitted.
     void AnnouncePending();
