@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -678,6 +679,40 @@ TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
     EXPECT_GT(results.rowCount(), 10);
     EXPECT_EQ(static_cast<std::size_t>(results.rowCount()), form->Results().RowCount());
     EXPECT_EQ(results.data(results.index(0, 0)).toString(), "Albany, NY 12210");
+}
+
+// Many files in quick succession: the bar takes every file's value, though it is drawn
+// only a few times a second, and when "Done." shows, the list shows every row and the bar
+// its final state.
+TEST_F(Form1Test, ManyQuickFilesSetEveryValueAndDoneFindsTheLastStateShown) {
+    Load();
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        form->Inputs().Append(app.File("f" + std::to_string(i) + ".txt",
+                                       "Salem, OR 9730" + QByteArray::number(i % 10) + "\n"));
+    }
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    int shownAtDone = -1;
+    bool barDrawsAtDone = false;
+    QString barTextAtDone;
+    dialogs.onMessage = [&](const std::string&) {
+        shownAtDone = form->Results().rowCount();
+        barDrawsAtDone = bar->updatesEnabled();
+        barTextAtDone = bar->text();
+    };
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    ASSERT_EQ(values.count(), kFiles + 1);
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(values[i][0].toInt(), static_cast<int>(std::lround((i + 1) * 10000.0 / kFiles)));
+    }
+    EXPECT_EQ(values[kFiles][0].toInt(), 0);
+    EXPECT_EQ(shownAtDone, kFiles);
+    EXPECT_TRUE(barDrawsAtDone);
+    EXPECT_EQ(barTextAtDone, "Progress Bar");
+    EXPECT_EQ(form->Results().RowCount(), std::size_t(kFiles));
 }
 
 TEST_F(Form1Test, EmptyListSaysNoFilesAdded) {
