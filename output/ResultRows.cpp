@@ -71,6 +71,24 @@ void ResultRows::Append(std::string_view row) {
     if (growth > 0) Settle();
 }
 
+void ResultRows::ReserveRows(std::size_t more) noexcept {
+    if (more == 0 || more > ends_.max_size() - Size()) return;
+    const std::size_t wanted = Size() + more;
+    if (wanted <= ends_.capacity()) return;
+    const std::size_t growth = (wanted - ends_.capacity()) * sizeof(std::uint64_t);
+    // Most of the budget stays for the rows themselves: the room is a guess.
+    const std::size_t use = MemoryUsed();
+    if (use > budget_ || growth > (budget_ - use) / 4) return;
+    if (!ProcessMemory().TryTake(growth)) return;
+    charged_ += growth;
+    try {
+        ends_.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        // the store grows as it goes instead
+    }
+    Settle();
+}
+
 ResultRows::~ResultRows() {
     ProcessMemory().Give(charged_);
 }

@@ -41,6 +41,10 @@ class ResultRows {
     void Remove(std::size_t index);
     // Keeps the first `count` rows and removes the others (nothing when count >= Size()).
     void Truncate(std::size_t count);
+    // Makes room for the offsets of `more` rows beyond those stored, so that they need not
+    // be copied as the store grows, where the budget has the room to spare; else nothing.
+    // Throws nothing.
+    void ReserveRows(std::size_t more) noexcept;
     void Clear();
 
     // Bytes of the stored rows, and bytes the blocks hold for them (at most one block

@@ -69,6 +69,7 @@ class QtExtractionHost : public ExtractionHost {
         results_.BeginFile(position, path);
     }
     void TakeBackFileRows() override { results_.TakeBackFileRows(); }
+    void ExpectFileBytes(std::uint64_t bytes) override { results_.ExpectFileBytes(bytes); }
     bool IsOption6Selected() override { return modes_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return modes_; }
     // The list and the bar show their last state before the message does.

@@ -94,6 +94,10 @@ void ResultsModel::BeginFile(int, std::string_view) {
     fileStart_ = rows_.Size();
 }
 
+void ResultsModel::ExpectFileBytes(std::uint64_t bytes) {
+    rows_.ReserveRows(static_cast<std::size_t>(bytes / kBytesPerRowAhead));
+}
+
 void ResultsModel::TakeBackFileRows() {
     TruncateRows(fileStart_);
 }

@@ -42,6 +42,11 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     // it, so taking the file back removes its rows and nothing else.
     void BeginFile(int position, std::string_view path) override;
     void TakeBackFileRows() override;
+    // RowSink: makes room ahead for the rows a file of this size is likely to give.
+    void ExpectFileBytes(std::uint64_t bytes) override;
+    // The bytes of text per row that the room made ahead counts with: about one row per
+    // address block of a letter or a list.
+    static constexpr std::uint64_t kBytesPerRowAhead = 128;
     // Keeps the first `count` rows (a file whose reading failed part-way takes its rows back).
     void TruncateRows(std::size_t count);
 
