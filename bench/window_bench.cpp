@@ -2,7 +2,12 @@
 // "Done.", both saves, the clipboard copy and Clear Results, each timed, with the peak
 // memory and what the results list holds.
 //
-//   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [FILE]
+//   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [--run-only]
+//                [--linger SECONDS] [FILE]
+//
+// --run-only stops after the run (the saves, the copy and the clears are skipped), for
+// timing and profiling the run alone. --linger keeps the window open and answering for
+// that long after the run, to look at it (on a real display: QT_QPA_PLATFORM=xcb).
 //
 // Without FILE, a corpus of --size bytes (default 200M) is generated, in a child process so
 // that its text does not count towards this process's peak memory.
@@ -13,8 +18,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -85,6 +92,16 @@ class StderrReporter : public ErrorReporter {
     int count = 0;
 };
 
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
 // Resident memory now, from /proc.
 double ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -133,6 +150,8 @@ bool GenerateInChild(const std::string& path, std::size_t size) {
 int main(int argc, char** argv) {
     int mode = 1;
     long clearRows = 10000000;
+    bool runOnly = false;
+    double linger = 0;
     std::size_t size = std::size_t(200) << 20;
     std::string input;
     for (int i = 1; i < argc; ++i) {
@@ -143,12 +162,16 @@ int main(int argc, char** argv) {
             size = ParseSize(argv[++i]);
         } else if (arg == "--clear-rows" && i + 1 < argc) {
             clearRows = std::atol(argv[++i]);
+        } else if (arg == "--linger" && i + 1 < argc) {
+            linger = std::atof(argv[++i]);
+        } else if (arg == "--run-only") {
+            runOnly = true;
         } else if (!arg.empty() && arg[0] != '-') {
             input = arg;
         } else {
             std::fprintf(stderr,
                          "usage: window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] "
-                         "[FILE]\n");
+                         "[--run-only] [--linger SECONDS] [FILE]\n");
             return 2;
         }
     }
@@ -203,6 +226,15 @@ int main(int argc, char** argv) {
     window.Inputs().Append(input);
     std::printf("window_bench: mode %d, %s, %.0f bytes\n", mode, input.c_str(), FileBytes(input));
 
+    // How often the results list and the progress bar are drawn during the run.
+    PaintCounter listPaints, barPaints;
+    if (auto* list = window.findChild<QTableView*>(QStringLiteral("ListView2"))) {
+        list->viewport()->installEventFilter(&listPaints);
+    }
+    if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))) {
+        bar->installEventFilter(&barPaints);
+    }
+
     const double before = ResidentBytes();
     const Clock::time_point start = Clock::now();
     click(QStringLiteral("PushButton2"));
@@ -211,7 +243,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double runSeconds = Seconds(dialogs.messageAt - start);
+    const int listPaintsInRun = listPaints.paints;
+    const int barPaintsInRun = barPaints.paints;
     QApplication::processEvents();
+    for (const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(linger));
+         Clock::now() < end;) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     ResultsModel& results = window.Results();
     const std::size_t rows = results.RowCount();
     double rowBytes = 0;
@@ -221,6 +260,9 @@ int main(int argc, char** argv) {
                 MiB(PeakResidentBytes()));
     std::printf("results list:    %8.1f MiB  (rows' bytes %.1f MiB + %.1f bytes per row)\n",
                 MiB(held), MiB(rowBytes), rows ? (held - rowBytes) / double(rows) : 0.0);
+    std::printf("drawn in the run: results list %d times, progress bar %d times\n", listPaintsInRun,
+                barPaintsInRun);
+    if (runOnly) return reporter.count == 0 ? 0 : 1;
 
     struct Save {
         const char* label;

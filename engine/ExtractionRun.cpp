@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/LineSource.h"
 #include "engine/Main.h"
@@ -73,6 +74,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
 
 bool ExtractionRun::Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap) {
     ScanContext context{host_.Modes(), host_, host_, trap, rule};
+    if (const std::optional<std::uint64_t> size = source.SizeHint()) host_.ExpectFileBytes(*size);
     return ScanInput(source, paragraphMode, context, limits_);
 }
 

@@ -40,6 +40,9 @@ class RowSink {
     // Reading the current file failed part-way: takes back the rows sent since its
     // BeginFile where that is possible (rows already written to a stream stay).
     virtual void TakeBackFileRows() {}
+    // The current file's size, where it is known before the file is read: a sink that
+    // stores rows may make room ahead. Throws nothing.
+    virtual void ExpectFileBytes(std::uint64_t bytes) { (void)bytes; }
 };
 
 // Lets the window process its pending events, then returns.

@@ -19,6 +19,16 @@ std::size_t ResultRows::MemoryUsed() const {
 }
 
 void ResultRows::Append(std::string_view row) {
+    // Nearly every row fits the last block, with room for its offset and within the budget.
+    if (!blocks_.empty() && ends_.size() < ends_.capacity() &&
+        blocks_.back().capacity - blocks_.back().used >= row.size() && MemoryUsed() <= budget_) {
+        Block& block = blocks_.back();
+        const std::uint64_t end = Bytes();
+        if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
+        block.used += row.size();
+        ends_.push_back(end + row.size());
+        return;
+    }
     const std::uint64_t end = Bytes();
     const bool newBlock =
         blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();
@@ -49,7 +59,7 @@ void ResultRows::Append(std::string_view row) {
         if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
         Block block;
         block.capacity = std::max(kBlockSize, row.size());
-        block.bytes = std::make_unique_for_overwrite<char[]>(block.capacity);
+        block.bytes = MakeLargeBytes(block.capacity);
         capacity_ += block.capacity;
         blocks_.push_back(std::move(block));
         starts_.push_back(end);
@@ -59,6 +69,24 @@ void ResultRows::Append(std::string_view row) {
     block.used += row.size();
     ends_.push_back(end + row.size());
     if (growth > 0) Settle();
+}
+
+void ResultRows::ReserveRows(std::size_t more) noexcept {
+    if (more == 0 || more > ends_.max_size() - Size()) return;
+    const std::size_t wanted = Size() + more;
+    if (wanted <= ends_.capacity()) return;
+    const std::size_t growth = (wanted - ends_.capacity()) * sizeof(std::uint64_t);
+    // Most of the budget stays for the rows themselves: the room is a guess.
+    const std::size_t use = MemoryUsed();
+    if (use > budget_ || growth > (budget_ - use) / 4) return;
+    if (!ProcessMemory().TryTake(growth)) return;
+    charged_ += growth;
+    try {
+        ends_.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        // the store grows as it goes instead
+    }
+    Settle();
 }
 
 ResultRows::~ResultRows() {
@@ -126,8 +154,8 @@ void ResultRows::Truncate(std::size_t count) {
 
 void ResultRows::Clear() {
     std::vector<Block>().swap(blocks_);
-    std::vector<std::uint64_t>().swap(starts_);
-    std::vector<std::uint64_t>().swap(ends_);
+    Offsets().swap(starts_);
+    Offsets().swap(ends_);
     capacity_ = 0;
     Settle();
 }

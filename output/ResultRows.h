@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Scan.h"  // RowSink
+#include "output/LargeMemory.h"
 #include "output/Table.h"
 
 namespace tarnwell {
@@ -19,10 +20,12 @@ std::size_t ResultsMemoryBudget();
 
 // The rows of the results list in a compact store: the bytes of all rows one after the
 // other in large blocks, and one 8-byte end offset per row, nothing else per row. Appending
-// never moves stored bytes; removing a row closes its gap inside its block.
+// never moves stored bytes; removing a row closes its gap inside its block. The blocks and
+// the offsets are huge-page memory (LargeMemory.h): a run that stores millions of rows
+// would otherwise spend more time on page faults than on finding them.
 class ResultRows {
   public:
-    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+    static constexpr std::size_t kBlockSize = kHugePageSize;
 
     ResultRows() = default;
     ~ResultRows();
@@ -38,6 +41,10 @@ class ResultRows {
     void Remove(std::size_t index);
     // Keeps the first `count` rows and removes the others (nothing when count >= Size()).
     void Truncate(std::size_t count);
+    // Makes room for the offsets of `more` rows beyond those stored, so that they need not
+    // be copied as the store grows, where the budget has the room to spare; else nothing.
+    // Throws nothing.
+    void ReserveRows(std::size_t more) noexcept;
     void Clear();
 
     // Bytes of the stored rows, and bytes the blocks hold for them (at most one block
@@ -55,7 +62,7 @@ class ResultRows {
     // One piece of the arena. Rows never straddle blocks; a row longer than kBlockSize gets
     // a block of its own size.
     struct Block {
-        std::unique_ptr<char[]> bytes;
+        LargeBytes bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };
@@ -64,10 +71,11 @@ class ResultRows {
 
     // The rows' bytes in one offset space: block k holds the offsets
     // [starts_[k], starts_[k] + blocks_[k].used). starts_ ascends; starts_[0] == 0.
+    using Offsets = std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>;
     std::vector<Block> blocks_;
-    std::vector<std::uint64_t> starts_;
-    std::vector<std::uint64_t> ends_;  // ends_[i]: offset just past row i; ascending
-    std::size_t capacity_ = 0;         // sum of blocks_[k].capacity
+    Offsets starts_;
+    Offsets ends_;              // ends_[i]: offset just past row i; ascending
+    std::size_t capacity_ = 0;  // sum of blocks_[k].capacity
     std::size_t budget_ = ResultsMemoryBudget();
     // Bytes taken from the process's memory account, which the reader's kept lines and the
     // paragraphs draw on too: MemoryUsed() after every change.

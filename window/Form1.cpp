@@ -274,7 +274,7 @@ Form1::Form1(Form1Environment environment)
     ownResultsCommands_ = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
                                                                 environment_.reporter);
     resultsCommands_ = ownResultsCommands_.get();
-    yielder_.SetBeforeEvents([this] { results_->AnnouncePending(); });
+    yielder_.SetBeforeEvents([this] { results_->AnnounceIfDue(); });
 
     ConnectEvents();
     SetTabOrder();

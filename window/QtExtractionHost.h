@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 #include "engine/ExtractionRun.h"
 #include "platform/Platform.h"
@@ -22,7 +23,9 @@ class TextProgressBar : public QProgressBar {
     QString text_;
 };
 
-// ProgressBar1: a percentage and a text, the text drawn on the bar.
+// ProgressBar1: a percentage and a text, the text drawn on the bar. The bar takes every
+// value and text at once; it is redrawn at most once per RepaintPace interval, a change
+// that comes sooner being drawn when the interval is over (or at Show).
 class ProgressBarDisplay : public platform::ProgressDisplay {
   public:
     // The bar counts in hundredths of a percent.
@@ -31,9 +34,17 @@ class ProgressBarDisplay : public platform::ProgressDisplay {
     explicit ProgressBarDisplay(TextProgressBar* bar);
     void SetValue(double percent) override;
     void SetText(const std::string& text) override;
+    // Draws a change that waits for its turn now.
+    void Show();
 
   private:
+    // Before a change: lets it draw now, or holds the bar's drawing until its turn.
+    void Pace();
+
     QPointer<TextProgressBar> bar_;
+    RepaintPace pace_;
+    QTimer timer_;          // ends a held drawing
+    bool holding_ = false;  // the bar's drawing is held
 };
 
 // Lends the extraction run what it needs of the window: the input list, the progress bar,
@@ -51,11 +62,18 @@ class QtExtractionHost : public ExtractionHost {
     void SetBusyPointer(bool busy) override;
     void Yield() override { yielder_.Yield(); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }
-    void BeginFile(int, std::string_view) override { fileStart_ = results_.RowCount(); }
-    void TakeBackFileRows() override { results_.TruncateRows(fileStart_); }
+    void AppendScannedRow(std::string_view row, const RowOrigin&) override {
+        results_.AppendRow(row);
+    }
+    void BeginFile(int position, std::string_view path) override {
+        results_.BeginFile(position, path);
+    }
+    void TakeBackFileRows() override { results_.TakeBackFileRows(); }
+    void ExpectFileBytes(std::uint64_t bytes) override { results_.ExpectFileBytes(bytes); }
     bool IsOption6Selected() override { return modes_.SelectedOption() == kParagraphOption; }
     ModeSource& Modes() override { return modes_; }
-    void ShowMessage(const std::string& text) override { dialogs_.Message(text); }
+    // The list and the bar show their last state before the message does.
+    void ShowMessage(const std::string& text) override;
     ErrorReporter& Reporter() override { return reporter_; }
 
   private:
@@ -67,7 +85,6 @@ class QtExtractionHost : public ExtractionHost {
     ModeSource& modes_;
     platform::Dialogs& dialogs_;
     ErrorReporter& reporter_;
-    std::size_t fileStart_ = 0;  // rows before the current file's first
 };
 
 }  // namespace tarnwell

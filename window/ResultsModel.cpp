@@ -19,8 +19,10 @@ constexpr std::size_t kMaxViewRows = INT_MAX;
 
 }  // namespace
 
-ResultsModel::ResultsModel(QObject* parent)
-    : QAbstractListModel(parent), viewLimit_(kMaxViewRows) {}
+ResultsModel::ResultsModel(QObject* parent) : QAbstractListModel(parent), viewLimit_(kMaxViewRows) {
+    announceTimer_.setSingleShot(true);
+    connect(&announceTimer_, &QTimer::timeout, this, &ResultsModel::AnnouncePending);
+}
 
 std::size_t ResultsModel::ViewRowLimit(int rowHeight) {
     // One row to spare, so the end of the last row stays within range as well.
@@ -58,14 +60,23 @@ void ResultsModel::AppendRow(std::string_view row) {
 }
 
 void ResultsModel::QueueAnnouncement() {
-    if (!announcementQueued_) {
-        announcementQueued_ = true;
+    if (announcementQueued_) return;
+    announcementQueued_ = true;
+    const RepaintPace::Clock::duration wait = pace_.Wait();
+    if (wait == RepaintPace::Clock::duration::zero()) {
         QMetaObject::invokeMethod(this, &ResultsModel::AnnouncePending, Qt::QueuedConnection);
+    } else {
+        announceTimer_.start(RepaintPace::Milliseconds(wait));
     }
+}
+
+void ResultsModel::AnnounceIfDue() {
+    if (announced_ < std::min(rows_.Size(), viewLimit_) && pace_.Due()) AnnouncePending();
 }
 
 void ResultsModel::AnnouncePending() {
     announcementQueued_ = false;
+    announceTimer_.stop();
     if (rows_.Size() <= viewLimit_) viewLimitReported_ = false;
     const std::size_t total = std::min(rows_.Size(), viewLimit_);
     if (rows_.Size() > viewLimit_ && !viewLimitReported_) {
@@ -73,12 +84,26 @@ void ResultsModel::AnnouncePending() {
         emit ViewLimitReached(static_cast<qulonglong>(viewLimit_));
     }
     if (announced_ >= total) return;
+    pace_.Drawn();
     beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(total - 1));
     announced_ = total;
     endInsertRows();
 }
 
+void ResultsModel::BeginFile(int, std::string_view) {
+    fileStart_ = rows_.Size();
+}
+
+void ResultsModel::ExpectFileBytes(std::uint64_t bytes) {
+    rows_.ReserveRows(static_cast<std::size_t>(bytes / kBytesPerRowAhead));
+}
+
+void ResultsModel::TakeBackFileRows() {
+    TruncateRows(fileStart_);
+}
+
 void ResultsModel::TruncateRows(std::size_t count) {
+    fileStart_ = std::min(fileStart_, count);
     if (count >= rows_.Size()) return;
     if (announced_ > count) {
         beginRemoveRows(QModelIndex(), static_cast<int>(count), static_cast<int>(announced_ - 1));
@@ -114,6 +139,7 @@ std::optional<std::size_t> ResultsModel::SelectedRow() {
 void ResultsModel::RemoveRow(std::size_t row) {
     if (row >= rows_.Size()) throw Failure(kIndexOutOfBounds);
     const bool visible = row < announced_;
+    if (row < fileStart_) --fileStart_;
     if (visible) beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
     rows_.Remove(row);
     if (visible) {
@@ -127,7 +153,13 @@ void ResultsModel::Clear() {
     beginResetModel();
     rows_.Clear();
     announced_ = 0;
+    fileStart_ = 0;
     viewLimitReported_ = false;
+    // The emptied list shows the next rows at once: an announcement that waits for its
+    // turn gives way to one queued with the next row.
+    pace_.Reset();
+    announceTimer_.stop();
+    announcementQueued_ = false;
     endResetModel();
 }
 

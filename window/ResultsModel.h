@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,13 +12,15 @@
 #include "engine/Scan.h"
 #include "output/ResultRows.h"
 #include "output/Table.h"
+#include "window/RepaintPace.h"
 
 namespace tarnwell {
 
 // The results list (ListView2). Rows are stored compactly so that millions fit: the row
 // bytes in an arena of large blocks and one end offset per row, nothing else per row. A
 // row is stored the moment it is appended; the view learns of appended rows in batches
-// (AnnouncePending), when the window gets to process its events.
+// (AnnouncePending) when the window gets to process its events, at most a few times a
+// second while rows keep coming (see RepaintPace).
 class ResultsModel : public QAbstractListModel, public RowSink, public ResultsListView {
     Q_OBJECT
 
@@ -28,10 +31,22 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     void SetHeaderText(const QString& text);
 
     // RowSink: stores the row at once and schedules its announcement to the view.
-    void AppendRow(std::string_view row) override;
+    void AppendRow(std::string_view row) final;
     // Tells the view about every row stored since the last announcement, up to the view's
     // row limit; the first time the store passes the limit, ViewLimitReached is emitted.
     void AnnouncePending();
+    // AnnouncePending, unless the view was told of rows less than an interval ago.
+    void AnnounceIfDue();
+    // RowSink: the rows of the file that begins now can be taken back while it is read.
+    // The mark follows the rows before it: clearing the list or removing one of them moves
+    // it, so taking the file back removes its rows and nothing else.
+    void BeginFile(int position, std::string_view path) override;
+    void TakeBackFileRows() override;
+    // RowSink: makes room ahead for the rows a file of this size is likely to give.
+    void ExpectFileBytes(std::uint64_t bytes) override;
+    // The bytes of text per row that the room made ahead counts with: about one row per
+    // address block of a letter or a list.
+    static constexpr std::uint64_t kBytesPerRowAhead = 128;
     // Keeps the first `count` rows (a file whose reading failed part-way takes its rows back).
     void TruncateRows(std::size_t count);
 
@@ -83,11 +98,14 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
   private:
     void QueueAnnouncement();
 
-    ResultRows rows_;            // every stored row, announced or not
-    std::size_t announced_ = 0;  // rows the view knows of; <= rows_.Size()
-    bool announcementQueued_ = false;
-    std::size_t viewLimit_;           // the most rows the view is told of
-    bool viewLimitReported_ = false;  // since the store last held no more than that
+    ResultRows rows_;                  // every stored row, announced or not
+    std::size_t announced_ = 0;        // rows the view knows of; <= rows_.Size()
+    std::size_t fileStart_ = 0;        // rows before the current file's first; <= rows_.Size()
+    bool announcementQueued_ = false;  // posted, or waiting on the timer
+    RepaintPace pace_;                 // when the view was last told of rows
+    QTimer announceTimer_;             // an announcement that waits for its turn
+    std::size_t viewLimit_;            // the most rows the view is told of
+    bool viewLimitReported_ = false;   // since the store last held no more than that
     QString header_;
     QPointer<QItemSelectionModel> selection_;
 };

@@ -51,6 +51,27 @@ TEST(ResultRowsTest, RemoveMovesLaterRowsUpAcrossBlocks) {
     EXPECT_THROW(rows.Remove(rows.Size()), Failure);
 }
 
+// Room made ahead is taken only where the budget has it to spare, and the rows that
+// fill it (and go past it, and are taken back) read as appended.
+TEST(ResultRowsTest, RoomMadeAheadStaysWithinTheBudgetAndChangesNoRow) {
+    ResultRows rows;
+    rows.SetMemoryBudget(std::size_t(16) << 20);
+    rows.Append("before");
+    const std::size_t used = rows.MemoryUsed();
+    rows.ReserveRows(std::size_t(1) << 40);  // far beyond the budget: nothing
+    EXPECT_EQ(rows.MemoryUsed(), used);
+    rows.ReserveRows(300000);
+    EXPECT_GT(rows.MemoryUsed(), used + 290000 * 8);
+    EXPECT_LE(rows.MemoryUsed(), rows.MemoryBudget());
+    for (int i = 0; i < 400000; ++i) rows.Append(std::to_string(i));
+    rows.Truncate(200001);
+    ASSERT_EQ(rows.Size(), 200001u);
+    EXPECT_EQ(rows.Row(0), "before");
+    EXPECT_EQ(rows.Row(1), "0");
+    EXPECT_EQ(rows.Row(200000), "199999");
+    EXPECT_LE(rows.MemoryUsed(), rows.MemoryBudget());
+}
+
 TEST(ResultRowsTest, ClearEmptiesAndFreesAndTheStoreCanBeRefilled) {
     ResultRows rows;
     for (int i = 0; i < 100000; ++i) rows.Append("some row text");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ namespace tarnwell::testing_fakes {
 
 class FakeDialogs : public platform::Dialogs {
   public:
-    void Message(const std::string& text) override { messages.push_back(text); }
+    void Message(const std::string& text) override {
+        messages.push_back(text);
+        if (onMessage) onMessage(text);
+    }
     platform::Answer Question(const std::string& text) override {
         questions.push_back(text);
         return answer;
@@ -39,6 +43,7 @@ class FakeDialogs : public platform::Dialogs {
     std::string BrowseForFolder(const std::string&, const std::string&) override { return folder; }
 
     std::vector<std::string> messages;
+    std::function<void(const std::string&)> onMessage;  // runs as each message shows
     std::vector<std::string> questions;
     std::vector<std::string> prompts;
     std::vector<std::string> openTitles;

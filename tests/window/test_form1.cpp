@@ -18,10 +18,18 @@
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "FakePlatform.h"
+#include "engine/LineSource.h"
 #include "output/OutputTarget.h"
 #include "platform/PosixFileSystem.h"
 #include "window/Form1.h"
@@ -673,6 +681,40 @@ TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
     EXPECT_EQ(results.data(results.index(0, 0)).toString(), "Albany, NY 12210");
 }
 
+// Many files in quick succession: the bar takes every file's value, though it is drawn
+// only a few times a second, and when "Done." shows, the list shows every row and the bar
+// its final state.
+TEST_F(Form1Test, ManyQuickFilesSetEveryValueAndDoneFindsTheLastStateShown) {
+    Load();
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        form->Inputs().Append(app.File("f" + std::to_string(i) + ".txt",
+                                       "Salem, OR 9730" + QByteArray::number(i % 10) + "\n"));
+    }
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+    int shownAtDone = -1;
+    bool barDrawsAtDone = false;
+    QString barTextAtDone;
+    dialogs.onMessage = [&](const std::string&) {
+        shownAtDone = form->Results().rowCount();
+        barDrawsAtDone = bar->updatesEnabled();
+        barTextAtDone = bar->text();
+    };
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    ASSERT_EQ(values.count(), kFiles + 1);
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(values[i][0].toInt(), static_cast<int>(std::lround((i + 1) * 10000.0 / kFiles)));
+    }
+    EXPECT_EQ(values[kFiles][0].toInt(), 0);
+    EXPECT_EQ(shownAtDone, kFiles);
+    EXPECT_TRUE(barDrawsAtDone);
+    EXPECT_EQ(barTextAtDone, "Progress Bar");
+    EXPECT_EQ(form->Results().RowCount(), std::size_t(kFiles));
+}
+
 TEST_F(Form1Test, EmptyListSaysNoFilesAdded) {
     Load();
     QTest::mouseClick(Button(2), Qt::LeftButton);
@@ -756,6 +798,78 @@ TEST_F(Form1Test, RunPastTheListsRowLimitSaysSoOnceAndKeepsEveryRow) {
     EXPECT_EQ(form->Results().RowCount(), 8u);
     QTest::mouseClick(Button(9), Qt::LeftButton);
     EXPECT_EQ(std::count(clipboard.text.begin(), clipboard.text.end(), u'\n'), 8);
+}
+
+// A file whose reading fails with EIO three quarters in; `midway` runs once when half of it
+// was read, as a click that the window processes during the read does.
+class FailingSource : public LineSource {
+  public:
+    FailingSource(std::string text, std::function<void()> midway, std::function<void()> failing)
+        : text_(std::move(text)), midway_(std::move(midway)), failing_(std::move(failing)) {}
+    std::size_t Read(char* into, std::size_t capacity) override {
+        if (position_ >= text_.size() / 2 && midway_) std::exchange(midway_, nullptr)();
+        if (position_ >= text_.size() * 3 / 4) {
+            failing_();
+            throw std::system_error(EIO, std::generic_category());
+        }
+        const std::size_t n = std::min({capacity, std::size_t(64), text_.size() - position_});
+        std::memcpy(into, text_.data() + position_, n);
+        position_ += n;
+        return n;
+    }
+    std::uint64_t Offset() const override { return position_; }
+
+  private:
+    std::string text_;
+    std::size_t position_ = 0;
+    std::function<void()> midway_;
+    std::function<void()> failing_;
+};
+
+// A file that fails part-way takes back its own rows: the rows before it stay, and rows the
+// user cleared while it was read do not come back, however many it had sent by then.
+TEST_F(Form1Test, FileFailingPartWayTakesBackItsOwnRowsAndNothingClearedReturns) {
+    Load();
+    std::string failing;
+    for (int i = 0; i < 200; ++i) failing += "Unit " + std::to_string(i) + ", Elm WA 98001\n";
+    struct Case {
+        bool clearMidway;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {{false, {"Salem, OR 97301", "Bend, OR 97701"}},
+                          {true, {"Bend, OR 97701"}}};
+    for (const char* path : {"before", "failing", "after"}) form->Inputs().Append(path);
+    form->Run().SetStreamLimits({64, 1024});
+    for (const Case& c : cases) {
+        QTest::mouseClick(Button(7), Qt::LeftButton);
+        reporter.entries.clear();
+        dialogs.messages.clear();
+        std::size_t rowsAtFailure = 0;
+        form->Run().SetOpener([&](const std::string& path) -> std::unique_ptr<LineSource> {
+            if (path == "before") return std::make_unique<MemorySource>("Salem, OR 97301\n");
+            if (path == "after") return std::make_unique<MemorySource>("Bend, OR 97701\n");
+            return std::make_unique<FailingSource>(
+                failing,
+                [&] {
+                    if (c.clearMidway) QTest::mouseClick(Button(7), Qt::LeftButton);
+                },
+                [&] { rowsAtFailure = form->Results().RowCount(); });
+        });
+        QTest::mouseClick(Button(2), Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        // The failing file had sent more rows than the list held before it.
+        EXPECT_GT(rowsAtFailure, 10u) << c.clearMidway;
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < form->Results().RowCount(); ++i) {
+            rows.emplace_back(form->Results().Cell(i, 0));
+        }
+        EXPECT_EQ(rows, c.rows) << c.clearMidway;
+        EXPECT_EQ(static_cast<std::size_t>(form->Results().rowCount()), c.rows.size());
+        ASSERT_EQ(reporter.entries.size(), 1u);
+        EXPECT_EQ(reporter.entries[0].line, 124);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    }
 }
 
 TEST_F(Form1Test, UnreadableFileIsReportedWithTheRunsTagAndTheRunGoesOn) {
