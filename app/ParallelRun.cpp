@@ -3,6 +3,7 @@
 #include "engine/OpenInput.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,16 +12,30 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/LineSource.h"
 #include "engine/Main.h"
+#include "engine/RangeScan.h"
 
 namespace tarnwell {
 namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
+
+// How far past each nominal point a cut between ranges is searched for.
+constexpr std::uint64_t kMostCutSearch = std::uint64_t(1) << 20;
+
+// A piece of work in the run's order: a file (part 0, or the whole file when it is not
+// split) or one range of a split file.
+struct Key {
+    std::size_t file = 0;
+    std::size_t part = 0;
+    auto operator<=>(const Key&) const = default;
+};
+constexpr Key kNoLimit{std::numeric_limits<std::size_t>::max(), 0};
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
 // and the taking back of the file's rows.
@@ -29,7 +44,7 @@ struct Event {
     int line = 0;          // Row: the statement that sent it
     std::size_t at = 0;    // Row: offset of its bytes in the chunk; Report: its index
     std::size_t size = 0;  // Row: its length
-    RowOrigin origin;
+    RowOrigin origin;      // Row: lines counted from the start of its range
 };
 
 struct Chunk {
@@ -38,10 +53,30 @@ struct Chunk {
     std::vector<ErrorReportEntry> reports;
 };
 
-// One file of the run: the chunks its scan published and the writer has not taken yet.
-struct Slot {
+// What one range's scan (a whole file's, when it is not split) published and the writer
+// has not taken yet.
+struct Part {
     std::deque<Chunk> ready;
     bool done = false;
+    std::int64_t lines = 0;  // the lines of the range, once done
+};
+
+// One file of the run, in one part or in ranges.
+struct Slot {
+    std::vector<Part> parts = std::vector<Part>(1);
+    bool known = false;  // parts has its final size
+};
+
+// A split file: its source, read at offsets by every range's scan, and its ranges.
+struct SplitFile {
+    std::unique_ptr<LineSource> source;
+    std::vector<LineRange> ranges;
+};
+
+struct RangeTask {
+    Key key;
+    std::shared_ptr<SplitFile> file;
+    bool operator<(const RangeTask& other) const { return key < other.key; }
 };
 
 class Pool {
@@ -66,7 +101,7 @@ class Pool {
     // A scan's row sink, reporter and yielder: collects into chunks and publishes them.
     class Collector : public RowSink, public ErrorReporter, public Yielder {
       public:
-        Collector(Pool& pool, std::size_t file) : pool_(pool), file_(file) {}
+        Collector(Pool& pool, Key key) : pool_(pool), key_(key) {}
         void SetTrap(Trap* trap) { trap_ = trap; }
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
@@ -87,35 +122,76 @@ class Pool {
         void Yield() override {}
         bool DoesNothing() const override { return true; }
 
-        void Publish(bool done) {
-            pool_.Publish(file_, std::move(chunk_), done);
+        void Publish(bool done, std::int64_t lines = 0) {
+            pool_.Publish(key_, std::move(chunk_), done, lines);
             chunk_ = {};
         }
 
       private:
         Pool& pool_;
-        std::size_t file_;
+        Key key_;
         Trap* trap_ = nullptr;
         Chunk chunk_;
     };
 
+    // Takes the ranges of split files first, earliest first, then the next file; waits
+    // while a file being opened may still add ranges.
     void Work() {
         for (;;) {
-            const std::size_t file = next_.fetch_add(1);
-            if (file >= slots_.size() || file > stopAfter_.load()) return;
-            Scan(file);
+            RangeTask task;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return !ranges_.empty() || next_ < slots_.size() || opening_ == 0 || finished_;
+                });
+                if (finished_) return;
+                if (!ranges_.empty()) {
+                    task = *ranges_.begin();
+                    ranges_.erase(ranges_.begin());
+                } else if (next_ < slots_.size()) {
+                    task.key = {next_++, 0};
+                    ++opening_;
+                } else {
+                    return;
+                }
+            }
+            if (task.file) {
+                if (task.key <= StopKey()) ScanRange(task);
+            } else if (task.key <= StopKey()) {
+                Scan(task.key.file);
+            } else {
+                Opened();
+                return;
+            }
         }
     }
 
+    void Opened() {
+        {
+            std::lock_guard lock(mutex_);
+            --opening_;
+        }
+        changed_.notify_all();
+    }
+
+    // Opens a file and scans it, or its first range after handing the others to the pool.
     void Scan(std::size_t file) {
-        Collector collector(*this, file);
+        Collector collector(*this, {file, 0});
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
+        bool opened = false;
+        std::int64_t lines = 0;
         try {
             std::unique_ptr<LineSource> source;
             trap(124, [&] { source = OpenInput(host_.Paths()[file], limits_.input, [] {}); });
-            if (source) {
+            std::shared_ptr<SplitFile> split;
+            if (source) split = Split(file, source);
+            Opened();
+            opened = true;
+            if (split) {
+                lines = ScanPart(*split, 0, collector, trap);
+            } else if (source) {
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
                 ScanContext context{mode, collector, collector, trap,
                                     mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
@@ -124,46 +200,125 @@ class Pool {
         } catch (const OperationAbandoned&) {
             abandoned = true;  // out of memory was reported, or the run has ended
         }
-        if (abandoned) StopAfter(file);
+        if (!opened) Opened();
+        Finish(collector, {file, 0}, abandoned, lines);
+    }
+
+    void ScanRange(const RangeTask& task) {
+        Collector collector(*this, task.key);
+        Trap trap(collector, tags::kPushButton2);
+        collector.SetTrap(&trap);
+        bool abandoned = false;
+        std::int64_t lines = 0;
         try {
-            collector.Publish(true);
+            lines = ScanPart(*task.file, task.key.part, collector, trap);
+        } catch (const OperationAbandoned&) {
+            abandoned = true;
+        }
+        Finish(collector, task.key, abandoned, lines);
+    }
+
+    std::int64_t ScanPart(SplitFile& file, std::size_t part, Collector& collector, Trap& trap) {
+        FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
+        ScanContext context{mode, collector, collector, trap,
+                            mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
+        std::int64_t lines = 0;
+        ScanInputRange(*file.source, mode_.option_ == kParagraphOption, context, limits_.stream,
+                       file.ranges[part], &lines);
+        return lines;
+    }
+
+    void Finish(Collector& collector, Key key, bool abandoned, std::int64_t lines) {
+        if (abandoned) StopAfter(key);
+        try {
+            collector.Publish(true, lines);
         } catch (const OperationAbandoned&) {
         }
     }
 
-    void StopAfter(std::size_t file) {
-        std::size_t current = stopAfter_.load();
-        while (file < current && !stopAfter_.compare_exchange_weak(current, file)) {
+    // A large plain-text file read at offsets is cut into ranges when the ranges give what
+    // one pass gives; its ranges after the first go to the pool. Null when it stays whole.
+    std::shared_ptr<SplitFile> Split(std::size_t file, std::unique_ptr<LineSource>& source) {
+        const std::optional<std::uint64_t> size = source->SizeHint();
+        if (limits_.threads < 2 || host_.Paths()[file] == kStandardInputPath ||
+            !source->CanReadAt() || source->InMemory() || !size ||
+            *size <= limits_.splitFilesOver ||
+            !RangesScanAsOnePass(mode_.option_, mode_.text1_, mode_.text2_, *size)) {
+            return nullptr;
+        }
+        const std::uint64_t begin = source->Offset();
+        std::vector<std::uint64_t> cuts;
+        try {
+            cuts = FindRangeCuts(*source, begin, *size, mode_.option_,
+                                 mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain,
+                                 limits_.rangeBytes, std::min(limits_.rangeBytes, kMostCutSearch));
+        } catch (const std::exception&) {
+            return nullptr;  // the scan of the whole file meets the failure and reports it
+        }
+        if (cuts.empty()) return nullptr;
+        auto split = std::make_shared<SplitFile>();
+        std::uint64_t from = begin;
+        for (const std::uint64_t cut : cuts) {
+            split->ranges.push_back({from, cut, from == begin});
+            from = cut;
+        }
+        split->ranges.push_back({from, std::numeric_limits<std::uint64_t>::max(), false});
+        split->source = std::move(source);
+        {
+            std::lock_guard lock(mutex_);
+            slots_[file].parts.resize(split->ranges.size());
+            slots_[file].known = true;
+            for (std::size_t part = 1; part < split->ranges.size(); ++part) {
+                ranges_.insert({{file, part}, split});
+            }
+        }
+        changed_.notify_all();
+        return split;
+    }
+
+    Key StopKey() {
+        std::lock_guard lock(mutex_);
+        return stopAfter_;
+    }
+
+    void StopAfter(Key key) {
+        {
+            std::lock_guard lock(mutex_);
+            stopAfter_ = std::min(stopAfter_, key);
         }
         changed_.notify_all();
     }
 
-    // Hands a chunk to the writer; waits while the rows of later files take too much memory.
-    // Throws OperationAbandoned when the run no longer needs this file.
-    void Publish(std::size_t file, Chunk chunk, bool done) {
+    // Hands a chunk to the writer; waits while the rows of later work take too much memory.
+    // Throws OperationAbandoned when the run no longer needs this work.
+    void Publish(Key key, Chunk chunk, bool done, std::int64_t lines) {
         std::unique_lock lock(mutex_);
         const std::size_t bytes = chunk.bytes.size();
+        Slot& slot = slots_[key.file];
+        slot.known = true;
+        Part& part = slot.parts[key.part];
         if (!chunk.events.empty()) {
-            slots_[file].ready.push_back(std::move(chunk));
+            part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
         }
-        slots_[file].done = done;
+        part.done = done;
+        part.lines = lines;
         changed_.notify_all();
         changed_.wait(lock, [&] {
-            return finished_ || file > stopAfter_.load() || file <= writing_ ||
+            return finished_ || key > stopAfter_ || key <= writing_ ||
                    waitingBytes_ <= limits_.maxWaitingBytes;
         });
-        if (!done && (finished_ || file > stopAfter_.load())) throw OperationAbandoned();
+        if (!done && (finished_ || key > stopAfter_)) throw OperationAbandoned();
     }
 
     void Write() {
         Trap trap(host_.Reporter(), tags::kPushButton2);
         const std::size_t n = slots_.size();
         try {
-            for (std::size_t file = 0; file < n && file <= stopAfter_.load(); ++file) {
+            for (std::size_t file = 0; file < n && Key{file, 0} <= StopKey(); ++file) {
                 {
                     std::lock_guard lock(mutex_);
-                    writing_ = file;
+                    writing_ = {file, 0};
                 }
                 changed_.notify_all();
                 const int position = static_cast<int>(file) + 1;
@@ -176,58 +331,93 @@ class Pool {
                 WriteFile(file, trap);
             }
         } catch (const OperationAbandoned&) {
-            StopAfter(0);
+            StopAfter({0, 0});
         }
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
     }
 
+    // Writes a file's parts in order, each range's line numbers moved by the lines of the
+    // ranges before it. After a range whose reading failed (its rows taken back and the
+    // failure reported), the later ranges are dropped: the file contributes no rows.
     void WriteFile(std::size_t file, Trap& trap) {
-        for (;;) {
-            std::deque<Chunk> chunks;
-            bool done = false;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock,
-                              [&] { return !slots_[file].ready.empty() || slots_[file].done; });
-                chunks.swap(slots_[file].ready);
-                done = slots_[file].done;
-                for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
+        std::uint64_t base = 0;
+        bool failed = false;
+        for (std::size_t part = 0;; ++part) {
+            const Key key{file, part};
+            if (part > 0) {
+                std::lock_guard lock(mutex_);
+                if (part >= slots_[file].parts.size()) return;
+                if (key > stopAfter_) throw OperationAbandoned();
+                writing_ = key;
             }
             changed_.notify_all();
-            for (const Chunk& chunk : chunks) Replay(chunk, trap);
-            if (done) return;
+            for (;;) {
+                std::deque<Chunk> chunks;
+                bool done = false;
+                std::int64_t lines = 0;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] {
+                        const Slot& slot = slots_[file];
+                        return slot.known &&
+                               (!slot.parts[part].ready.empty() || slot.parts[part].done);
+                    });
+                    Part& p = slots_[file].parts[part];
+                    chunks.swap(p.ready);
+                    done = p.done;
+                    lines = p.lines;
+                    for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
+                }
+                changed_.notify_all();
+                for (const Chunk& chunk : chunks) {
+                    if (!failed) failed = Replay(chunk, trap, base);
+                }
+                if (done) {
+                    base += static_cast<std::uint64_t>(lines);
+                    break;
+                }
+            }
         }
     }
 
-    void Replay(const Chunk& chunk, Trap& trap) {
+    // True when the chunk took the file's rows back.
+    bool Replay(const Chunk& chunk, Trap& trap, std::uint64_t base) {
+        bool tookBack = false;
         for (const Event& event : chunk.events) {
             switch (event.kind) {
-                case Event::Kind::Row:
+                case Event::Kind::Row: {
+                    RowOrigin origin = event.origin;
+                    origin.line += base;
+                    origin.anchorLine += base;
                     trap(event.line, [&] {
                         host_.AppendScannedRow(
-                            std::string_view(chunk.bytes.data() + event.at, event.size),
-                            event.origin);
+                            std::string_view(chunk.bytes.data() + event.at, event.size), origin);
                     });
                     break;
+                }
                 case Event::Kind::Report:
                     host_.Reporter().Report(chunk.reports[event.at]);
                     break;
                 case Event::Kind::TakeBack:
                     host_.TakeBackFileRows();
+                    tookBack = true;
                     break;
             }
         }
+        return tookBack;
     }
 
     ConsoleHost& host_;
     const FixedModeSource& mode_;
     const ParallelLimits& limits_;
     std::vector<Slot> slots_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> stopAfter_{std::numeric_limits<std::size_t>::max()};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t writing_ = 0;       // the file the writer is on
+    std::set<RangeTask> ranges_;    // ranges of split files not taken yet
+    std::size_t next_ = 0;          // the next file to open
+    int opening_ = 0;               // files being opened, which may still add ranges
+    Key stopAfter_ = kNoLimit;      // the last work the run still needs
+    Key writing_;                   // the work the writer is on
     std::size_t waitingBytes_ = 0;  // row bytes published and not yet written
     bool finished_ = false;
 };
@@ -239,6 +429,13 @@ int UsableCores() {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits) {
+    struct stat info {};
+    return path != kStandardInputPath && ::stat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) > limits.splitFilesOver;
 }
 
 void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
