@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
                  "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
                  "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_option("-j,--threads", options.threads,
-                   "files scanned at once (default: the cores this process may use)")
+                   "files, or ranges of a large file, scanned at once (default: the cores\n"
+                   "this process may use)")
         ->check(CLI::Range(1, 1024));
     // Not shown in the help: the size of the ranges a large file is cut into, and the size
     // from which it is cut, for checking the ranges on small files.

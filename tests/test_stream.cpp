@@ -306,6 +306,23 @@ TEST(StreamScanTest, RangesTogetherGiveTheRowsOfOnePass) {
     EXPECT_EQ(ProcessMemory().Used(), 0u);
 }
 
+// A range that starts where a file that shrank now ends has no lines: not even the empty
+// line of an empty input, which only the range at the start of the input has.
+TEST(StreamScanTest, ARangePastTheEndHasNoLines) {
+    const std::string text = "Boston, MA 02101\n";
+    for (const bool startsInput : {false, true}) {
+        ChunkedSource source(text, 3, true);
+        Recorder r;
+        FixedModeSource mode(5, "3", "3");
+        Trap trap(r, tags::kPushButton2);
+        ScanContext context{mode, r, r, trap};
+        EXPECT_EQ(ExtractAddressLines(source, false, context, {4, 16},
+                                      {text.size(), UINT64_MAX, startsInput}),
+                  startsInput ? 1 : 0);
+        EXPECT_TRUE(r.outcome.rows.empty());
+    }
+}
+
 TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {
     constexpr std::size_t GiB = std::size_t(1) << 30;
     EXPECT_EQ(MemoryBudgetFor(16 * GiB, ""), 12 * GiB);
