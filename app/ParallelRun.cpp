@@ -61,6 +61,12 @@ struct Part {
     std::int64_t lines = 0;  // the lines of the range, once done
 };
 
+// The memory a chunk holds: its rows' bytes and their records (short rows take more in
+// their records than in their bytes).
+std::size_t Cost(const Chunk& chunk) {
+    return chunk.bytes.size() + chunk.events.size() * sizeof(Event);
+}
+
 // One file of the run, in one part or in ranges.
 struct Slot {
     std::vector<Part> parts = std::vector<Part>(1);
@@ -110,7 +116,7 @@ class Pool {
                         origin};
             chunk_.bytes.append(row);
             chunk_.events.push_back(event);
-            if (chunk_.bytes.size() >= kChunkBytes) Publish(false);
+            if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
         void Report(const ErrorReportEntry& entry) override {
             chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, {}});
@@ -293,7 +299,7 @@ class Pool {
     // Throws OperationAbandoned when the run no longer needs this work.
     void Publish(Key key, Chunk chunk, bool done, std::int64_t lines) {
         std::unique_lock lock(mutex_);
-        const std::size_t bytes = chunk.bytes.size();
+        const std::size_t bytes = Cost(chunk);
         Slot& slot = slots_[key.file];
         slot.known = true;
         Part& part = slot.parts[key.part];
@@ -366,7 +372,7 @@ class Pool {
                     chunks.swap(p.ready);
                     done = p.done;
                     lines = p.lines;
-                    for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
+                    for (const Chunk& c : chunks) waitingBytes_ -= Cost(c);
                 }
                 changed_.notify_all();
                 for (const Chunk& chunk : chunks) {
