@@ -23,7 +23,7 @@
 namespace tarnwell {
 namespace {
 
-constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
+constexpr std::size_t kChunkBytes = std::size_t(256) << 10;
 
 // How far past each nominal point a cut between ranges is searched for.
 constexpr std::uint64_t kMostCutSearch = std::uint64_t(1) << 20;
@@ -112,6 +112,12 @@ class Pool {
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
         void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+            if (chunk_.events.capacity() == 0) {
+                // A chunk's room taken at once, not grown row by row; a written chunk's at best.
+                chunk_ = pool_.Spare();
+                chunk_.events.reserve(kChunkBytes / sizeof(Event));
+                chunk_.bytes.reserve(kChunkBytes);
+            }
             Event event{Event::Kind::Row, trap_->CurrentLine(), chunk_.bytes.size(), row.size(),
                         origin};
             chunk_.bytes.append(row);
@@ -129,8 +135,7 @@ class Pool {
         bool DoesNothing() const override { return true; }
 
         void Publish(bool done, std::int64_t lines = 0) {
-            pool_.Publish(key_, std::move(chunk_), done, lines);
-            chunk_ = {};
+            pool_.Publish(key_, chunk_, done, lines);
         }
 
       private:
@@ -295,9 +300,10 @@ class Pool {
         changed_.notify_all();
     }
 
-    // Hands a chunk to the writer; waits while the rows of later work take too much memory.
-    // Throws OperationAbandoned when the run no longer needs this work.
-    void Publish(Key key, Chunk chunk, bool done, std::int64_t lines) {
+    // Hands a chunk to the writer and empties it; waits while the rows of later work take
+    // too much memory. Throws OperationAbandoned when the run no longer
+    // needs this work.
+    void Publish(Key key, Chunk& chunk, bool done, std::int64_t lines) {
         std::unique_lock lock(mutex_);
         const std::size_t bytes = Cost(chunk);
         Slot& slot = slots_[key.file];
@@ -306,6 +312,7 @@ class Pool {
         if (!chunk.events.empty()) {
             part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
+            chunk = {};
         }
         part.done = done;
         part.lines = lines;
@@ -378,11 +385,33 @@ class Pool {
                 for (const Chunk& chunk : chunks) {
                     if (!failed) failed = Replay(chunk, trap, base);
                 }
+                Keep(chunks);
                 if (done) {
                     base += static_cast<std::uint64_t>(lines);
                     break;
                 }
             }
+        }
+    }
+
+    // A written chunk, emptied, or a new one.
+    Chunk Spare() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        Chunk chunk = std::move(spare_.back());
+        spare_.pop_back();
+        return chunk;
+    }
+
+    // Keeps the written chunks, emptied, for the scans to fill again: the chunks ever taken
+    // are no more than were waiting at once, which the bound on waiting rows limits.
+    void Keep(std::deque<Chunk>& chunks) {
+        std::lock_guard lock(mutex_);
+        for (Chunk& chunk : chunks) {
+            chunk.bytes.clear();
+            chunk.events.clear();
+            chunk.reports.clear();
+            spare_.push_back(std::move(chunk));
         }
     }
 
@@ -420,6 +449,7 @@ class Pool {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::set<RangeTask> ranges_;    // ranges of split files not taken yet
+    std::vector<Chunk> spare_;      // written chunks, empty, with their room
     std::size_t next_ = 0;          // the next file to open
     int opening_ = 0;               // files being opened, which may still add ranges
     Key stopAfter_ = kNoLimit;      // the last work the run still needs

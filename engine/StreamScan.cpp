@@ -47,7 +47,9 @@ LineReader MakeReader(LineSource& source, MemoryAccount& memory, const StreamLim
 // True when line j, just read, is not one of the range's: it begins at or past the range's
 // end, or it is the empty line a reader reports for no bytes at all, which only an input
 // that starts there has (a range past the end of a file that shrank has no lines).
-bool OutsideRange(const LineReader& reader, std::int64_t j, const LineRange& range) {
+inline bool OutsideRange(const LineReader& reader, std::int64_t j, const LineRange& range) {
+    // Every line read so far begins before the end: the common case, without a lookup.
+    if (reader.ReadTo() <= range.end && (j > 0 || range.startsInput)) return false;
     const std::uint64_t at = reader.OffsetOf(j);
     return at >= range.end || (j == 0 && !range.startsInput && reader.NextOffset(0) == at);
 }
