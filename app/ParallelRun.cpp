@@ -112,12 +112,6 @@ class Pool {
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
         void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
-            if (chunk_.events.capacity() == 0) {
-                // A chunk's room taken at once, not grown row by row; a written chunk's at best.
-                chunk_ = pool_.Spare();
-                chunk_.events.reserve(kChunkBytes / sizeof(Event));
-                chunk_.bytes.reserve(kChunkBytes);
-            }
             Event event{Event::Kind::Row, trap_->CurrentLine(), chunk_.bytes.size(), row.size(),
                         origin};
             chunk_.bytes.append(row);
@@ -312,7 +306,13 @@ class Pool {
         if (!chunk.events.empty()) {
             part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
+            // A scan that goes on fills a written chunk again, whose memory is in place
+            // already; a file's first chunk grows from nothing, so small files stay small.
             chunk = {};
+            if (!done && !spare_.empty()) {
+                chunk = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
         part.done = done;
         part.lines = lines;
@@ -394,20 +394,16 @@ class Pool {
         }
     }
 
-    // A written chunk, emptied, or a new one.
-    Chunk Spare() {
-        std::lock_guard lock(mutex_);
-        if (spare_.empty()) return {};
-        Chunk chunk = std::move(spare_.back());
-        spare_.pop_back();
-        return chunk;
-    }
-
-    // Keeps the written chunks, emptied, for the scans to fill again: the chunks ever taken
-    // are no more than were waiting at once, which the bound on waiting rows limits.
+    // Keeps a few written chunks of a full chunk's size, emptied, for the scans to fill
+    // again.
     void Keep(std::deque<Chunk>& chunks) {
+        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
         std::lock_guard lock(mutex_);
         for (Chunk& chunk : chunks) {
+            if (spare_.size() >= most) break;
+            if (chunk.bytes.capacity() + chunk.events.capacity() * sizeof(Event) < kChunkBytes) {
+                continue;
+            }
             chunk.bytes.clear();
             chunk.events.clear();
             chunk.reports.clear();
