@@ -21,7 +21,7 @@ struct ParallelLimits {
     // A plain-text file larger than this is cut into ranges of about rangeBytes that the
     // threads scan side by side (where the ranges give exactly the rows of one pass).
     std::uint64_t splitFilesOver = std::uint64_t(64) << 20;
-    std::uint64_t rangeBytes = std::uint64_t(8) << 20;
+    std::uint64_t rangeBytes = std::uint64_t(4) << 20;
     StreamLimits stream;
     InputOptions input{true, true};  // standard input and pipes as streams, documents read
 };
