@@ -59,6 +59,7 @@ struct Part {
     std::deque<Chunk> ready;
     bool done = false;
     std::int64_t lines = 0;  // the lines of the range, once done
+    bool numbered = false;   // its rows' line numbers are those in the whole file already
 };
 
 // The memory a chunk holds: its rows' bytes and their records (short rows take more in
@@ -77,6 +78,8 @@ struct Slot {
 struct SplitFile {
     std::unique_ptr<LineSource> source;
     std::vector<LineRange> ranges;
+    bool lastNumbered = false;  // the last range waits for the others and numbers its lines
+                                // in the whole file
 };
 
 struct RangeTask {
@@ -195,7 +198,7 @@ class Pool {
             Opened();
             opened = true;
             if (split) {
-                lines = ScanPart(*split, 0, collector, trap);
+                lines = ScanPart(*split, split->ranges[0], collector, trap);
             } else if (source) {
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
                 ScanContext context{mode, collector, collector, trap,
@@ -215,21 +218,43 @@ class Pool {
         collector.SetTrap(&trap);
         bool abandoned = false;
         std::int64_t lines = 0;
+        LineRange range = task.file->ranges[task.key.part];
         try {
-            lines = ScanPart(*task.file, task.key.part, collector, trap);
+            if (task.key.part + 1 == task.file->ranges.size() && task.file->lastNumbered) {
+                range.firstLine = LinesBefore(task.key);
+            }
+            lines = ScanPart(*task.file, range, collector, trap);
         } catch (const OperationAbandoned&) {
             abandoned = true;
         }
         Finish(collector, task.key, abandoned, lines);
     }
 
-    std::int64_t ScanPart(SplitFile& file, std::size_t part, Collector& collector, Trap& trap) {
+    // Waits until the ranges of the file before `key` are scanned; the lines they have.
+    // Throws OperationAbandoned when the run no longer needs this range.
+    std::int64_t LinesBefore(Key key) {
+        std::unique_lock lock(mutex_);
+        std::vector<Part>& parts = slots_[key.file].parts;
+        changed_.wait(lock, [&] {
+            return finished_ || key > stopAfter_ ||
+                   std::all_of(parts.begin(), parts.begin() + key.part,
+                               [](const Part& p) { return p.done; });
+        });
+        if (finished_ || key > stopAfter_) throw OperationAbandoned();
+        std::int64_t lines = 0;
+        for (std::size_t part = 0; part < key.part; ++part) lines += parts[part].lines;
+        parts[key.part].numbered = true;
+        return lines;
+    }
+
+    std::int64_t ScanPart(SplitFile& file, const LineRange& range, Collector& collector,
+                          Trap& trap) {
         FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
         ScanContext context{mode, collector, collector, trap,
                             mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
         std::int64_t lines = 0;
         ScanInputRange(*file.source, mode_.option_ == kParagraphOption, context, limits_.stream,
-                       file.ranges[part], &lines);
+                       range, &lines);
         return lines;
     }
 
@@ -247,14 +272,16 @@ class Pool {
         const std::optional<std::uint64_t> size = source->SizeHint();
         if (limits_.threads < 2 || host_.Paths()[file] == kStandardInputPath ||
             !source->CanReadAt() || source->InMemory() || !size ||
-            *size <= limits_.splitFilesOver ||
-            !RangesScanAsOnePass(mode_.option_, mode_.text1_, mode_.text2_, *size)) {
+            *size <= limits_.splitFilesOver) {
             return nullptr;
         }
+        // Ranges numbered from their own start end before the limit; the last one, when
+        // the file reaches past it, is numbered in the whole file once the others are done.
+        const std::uint64_t limit = RangeCutLimit(mode_.option_, mode_.text1_, mode_.text2_);
         const std::uint64_t begin = source->Offset();
         std::vector<std::uint64_t> cuts;
         try {
-            cuts = FindRangeCuts(*source, begin, *size, mode_.option_,
+            cuts = FindRangeCuts(*source, begin, std::min(*size, limit), mode_.option_,
                                  mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain,
                                  limits_.rangeBytes, std::min(limits_.rangeBytes, kMostCutSearch));
         } catch (const std::exception&) {
@@ -268,6 +295,7 @@ class Pool {
             from = cut;
         }
         split->ranges.push_back({from, std::numeric_limits<std::uint64_t>::max(), false});
+        split->lastNumbered = *size >= limit;
         split->source = std::move(source);
         {
             std::lock_guard lock(mutex_);
@@ -367,6 +395,7 @@ class Pool {
             for (;;) {
                 std::deque<Chunk> chunks;
                 bool done = false;
+                bool numbered = false;
                 std::int64_t lines = 0;
                 {
                     std::unique_lock lock(mutex_);
@@ -379,11 +408,12 @@ class Pool {
                     chunks.swap(p.ready);
                     done = p.done;
                     lines = p.lines;
+                    numbered = p.numbered;
                     for (const Chunk& c : chunks) waitingBytes_ -= Cost(c);
                 }
                 changed_.notify_all();
                 for (const Chunk& chunk : chunks) {
-                    if (!failed) failed = Replay(chunk, trap, base);
+                    if (!failed) failed = Replay(chunk, trap, numbered ? 0 : base);
                 }
                 Keep(chunks);
                 if (done) {

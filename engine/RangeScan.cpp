@@ -91,13 +91,12 @@ std::optional<std::uint64_t> SearchCut(LineSource& source, std::uint64_t from, s
 
 }  // namespace
 
-bool RangesScanAsOnePass(int option, const std::string& above, const std::string& below,
-                         std::uint64_t size) {
-    if (option < 1 || option > 10) return false;
+std::uint64_t RangeCutLimit(int option, const std::string& above, const std::string& below) {
+    if (option < 1 || option > 10) return 0;
     // Line indexes below this cannot reach the 32-bit limit in a window's arithmetic.
     constexpr std::uint64_t kSafe = std::uint64_t(std::numeric_limits<std::int32_t>::max()) - 2;
     const auto count = static_cast<std::uint64_t>(CountMagnitude(option, above, below));
-    return size < kSafe && count < kSafe - size;
+    return count < kSafe ? kSafe - count : 0;
 }
 
 std::vector<std::uint64_t> FindRangeCuts(LineSource& source, std::uint64_t begin,

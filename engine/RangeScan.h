@@ -12,21 +12,24 @@
 namespace tarnwell {
 
 // The lines of a source that begin in [begin, end): a stretch of a large file that one
-// thread scans while others scan the stretches around it. Lines are numbered from 0 at
-// `begin`; a window below may read on past `end`.
+// thread scans while others scan the stretches around it. Lines are numbered from
+// `firstLine` at `begin`: their index in the whole input where it is known, else 0; a
+// window below may read on past `end`.
 struct LineRange {
     std::uint64_t begin = 0;
     std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
     bool startsInput = true;  // begin is where the input starts (not a cut)
+    std::int64_t firstLine = 0;
 };
 
-// True when a file of `size` bytes, scanned in the fixed mode (option, count texts) range
-// by range, gives the rows and reports of one pass once each range's line numbers are
-// moved by the lines before it: every option, as long as no line number or window end can
+// For a file scanned in the fixed mode (option, count texts) range by range: the offset
+// below which a range may end and still give the rows and reports of one pass with its
+// lines numbered from 0, once its line numbers are moved by the lines before it. A line
+// begins no later than its index in bytes, so below this no line index or window end can
 // come near the 32-bit limit, where a single pass reports an overflow that depends on the
-// line's number in the whole file.
-bool RangesScanAsOnePass(int option, const std::string& above, const std::string& below,
-                         std::uint64_t size);
+// line's index in the whole file. A range past it must be numbered in the whole file
+// (LineRange::firstLine). 0 when the option is not one of the ten.
+std::uint64_t RangeCutLimit(int option, const std::string& above, const std::string& below);
 
 // Where a file of `size` bytes from `begin` on may be cut into ranges of about
 // `rangeBytes`, read with ReadAt (precondition: source.CanReadAt()). Every cut lies right

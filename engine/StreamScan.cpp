@@ -40,8 +40,9 @@ struct KeepRule {
 // (and past its end, where a window below reaches on).
 LineReader MakeReader(LineSource& source, MemoryAccount& memory, const StreamLimits& limits,
                       const LineRange* range) {
-    return range == nullptr ? LineReader(source, memory, limits.bufferSize)
-                            : LineReader(source, memory, range->begin, 0, limits.bufferSize);
+    return range == nullptr
+               ? LineReader(source, memory, limits.bufferSize)
+               : LineReader(source, memory, range->begin, range->firstLine, limits.bufferSize);
 }
 
 // True when line j, just read, is not one of the range's: it begins at or past the range's
@@ -49,9 +50,10 @@ LineReader MakeReader(LineSource& source, MemoryAccount& memory, const StreamLim
 // that starts there has (a range past the end of a file that shrank has no lines).
 inline bool OutsideRange(const LineReader& reader, std::int64_t j, const LineRange& range) {
     // Every line read so far begins before the end: the common case, without a lookup.
-    if (reader.ReadTo() <= range.end && (j > 0 || range.startsInput)) return false;
+    const bool first = j == range.firstLine;
+    if (reader.ReadTo() <= range.end && (!first || range.startsInput)) return false;
     const std::uint64_t at = reader.OffsetOf(j);
-    return at >= range.end || (j == 0 && !range.startsInput && reader.NextOffset(0) == at);
+    return at >= range.end || (first && !range.startsInput && reader.NextOffset(j) == at);
 }
 
 class WindowScan {
@@ -67,7 +69,9 @@ class WindowScan {
           canReread_(source.CanReadAt()),
           modeFixed_(!c.mode.CanChangeDuringRun()),
           yields_(!c.yielder.DoesNothing()),
-          floorOffset_(range != nullptr ? range->begin : source.Offset()) {
+          floorOffset_(range != nullptr ? range->begin : source.Offset()),
+          first_(range != nullptr ? range->firstLine : 0),
+          floor_(first_) {
         if (modeFixed_) {
             // Nothing can change the mode: what it needs is known from the start.
             const int option = c.mode.SelectedOption();
@@ -84,9 +88,9 @@ class WindowScan {
     template <class ZipTest>
     std::int64_t Run() {
         Trap& trap = c_.trap;
-        for (std::int64_t j = 0;; ++j) {
-            if (!reader_.Holds(j) && !reader_.ReadLine()) return j;
-            if (range_ != nullptr && OutsideRange(reader_, j, *range_)) return j;
+        for (std::int64_t j = first_;; ++j) {
+            if (!reader_.Holds(j) && !reader_.ReadLine()) return j - first_;
+            if (range_ != nullptr && OutsideRange(reader_, j, *range_)) return j - first_;
             if (j > kLastLineIndex) throw Failure("Overflow");
             if (yields_) trap(184, [&] { c_.yielder.Yield(); });
             const std::string_view line = reader_.Line(j);
@@ -187,8 +191,9 @@ class WindowScan {
     const bool yields_;
     Zip::CountCache counts_;
     KeepRule keep_;
-    std::int64_t floor_ = 0;         // [180] the line after the latest ZIP line
     std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source
+    const std::int64_t first_;       // the index of the first line scanned
+    std::int64_t floor_;             // [180] the line after the latest ZIP line
 };
 
 // The open paragraph, each line followed by CR LF; its growth is taken from the budget.
@@ -272,7 +277,8 @@ std::int64_t StreamParagraphs(LineSource& source, ScanContext& c, const StreamLi
     LineReader reader = MakeReader(source, memory, limits, range);
     const bool yields = !c.yielder.DoesNothing();
     ParagraphBuffer buffer(memory);  // [130]
-    std::int64_t j = 0;
+    const std::int64_t first = range != nullptr ? range->firstLine : 0;
+    std::int64_t j = first;
     for (;; ++j) {
         reader.DropBefore(j);
         if (!reader.ReadLine()) break;
@@ -289,7 +295,7 @@ std::int64_t StreamParagraphs(LineSource& source, ScanContext& c, const StreamLi
     if (!buffer.text.empty()) {  // [162] the last one
         CloseParagraph<ZipTest>(buffer, static_cast<std::uint64_t>(j), 164, c, yields);
     }
-    return j;
+    return j - first;
 }
 
 template <class ZipTest>

@@ -68,9 +68,13 @@ TEST(ExtractParallelTest, AFileInRangesGivesTheSameBytesAsOnePass) {
     tree.File("large.txt", Letters(random, 8000) + "Austin, TX 73301");
     // All lines below grow with the square of the file: that mode reads a shorter one.
     tree.File("short.txt", Letters(random, 300));
-    for (const std::string mode : {"1", "2", "3 --strict", "4 --above 7", "4 --above -2", "5", "6",
-                                   "7 --below 40", "8", "9", "10"}) {
-        const std::string file = ShellQuoted(tree.Path(mode == "10" ? "short.txt" : "large.txt"));
+    // Counts near the 32-bit limit: only the start of the file is cut into ranges, and the
+    // last range numbers its lines in the whole file, after the others.
+    for (const std::string mode :
+         {"1", "2", "3 --strict", "4 --above 7", "4 --above -2", "4 --above 2147483000", "5", "6",
+          "7 --below 40", "7 --below 2147483000", "8", "9", "10"}) {
+        const bool square = mode == "10" || mode == "7 --below 2147483000";
+        const std::string file = ShellQuoted(tree.Path(square ? "short.txt" : "large.txt"));
         for (const char* format : {"rows -n", "csv", "jsonl", "records"}) {
             const std::string arguments = " --mode " + mode + " --format " + format + " " + file;
             const auto one = RunProgram(TARNWELL_EXTRACT " -j 1" + arguments, tree.Root());

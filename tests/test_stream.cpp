@@ -271,9 +271,14 @@ TEST(StreamScanTest, RangesTogetherGiveTheRowsOfOnePass) {
                             from = cut;
                         }
                         ranges.push_back({from, UINT64_MAX, from == 0});
+                        // With odd sizes the last range numbers its lines in the whole text.
+                        const bool lastNumbered = rangeBytes % 2 == 1;
                         Recorder parts;
                         std::uint64_t base = 0;
-                        for (const LineRange& range : ranges) {
+                        for (LineRange range : ranges) {
+                            const bool numbered = lastNumbered && range.end == UINT64_MAX;
+                            if (numbered) range.firstLine = static_cast<std::int64_t>(base);
+                            const std::uint64_t shift = numbered ? 0 : base;
                             Recorder part;
                             FixedModeSource mode(option, count, count);
                             Trap trap(part, tags::kPushButton2);
@@ -281,7 +286,7 @@ TEST(StreamScanTest, RangesTogetherGiveTheRowsOfOnePass) {
                             const std::int64_t lines = ExtractAddressLines(
                                 source, option == kParagraphOption, context, {3, 16}, range);
                             for (const auto& [row, line, anchor, start] : part.outcome.rows) {
-                                parts.outcome.rows.emplace_back(row, line + base, anchor + base,
+                                parts.outcome.rows.emplace_back(row, line + shift, anchor + shift,
                                                                 start);
                             }
                             base += static_cast<std::uint64_t>(lines);
