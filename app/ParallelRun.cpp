@@ -347,7 +347,8 @@ class Pool {
         changed_.notify_all();
         changed_.wait(lock, [&] {
             return finished_ || key > stopAfter_ || key <= writing_ ||
-                   waitingBytes_ <= limits_.maxWaitingBytes;
+                   waitingBytes_ <= (key.file == writing_.file ? limits_.maxWaitingRangeBytes
+                                                               : limits_.maxWaitingBytes);
         });
         if (!done && (finished_ || key > stopAfter_)) throw OperationAbandoned();
     }

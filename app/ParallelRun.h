@@ -18,6 +18,9 @@ struct ParallelLimits {
     // Rows of files later than the one being written wait in memory up to about this much;
     // past it, the threads scanning those files wait for the writer to catch up.
     std::size_t maxWaitingBytes = std::size_t(64) << 20;
+    // The same for the rows of later ranges of the file being written: the writer is the
+    // slower side there, and more rows waiting would only take memory.
+    std::size_t maxWaitingRangeBytes = std::size_t(8) << 20;
     // A plain-text file larger than this is cut into ranges of about rangeBytes that the
     // threads scan side by side (where the ranges give exactly the rows of one pass).
     std::uint64_t splitFilesOver = std::uint64_t(64) << 20;
