@@ -3,6 +3,7 @@
 #include "engine/OpenInput.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,18 +12,30 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/LineSource.h"
 #include "engine/Main.h"
+#include "engine/RangeScan.h"
 
 namespace tarnwell {
 namespace {
 
-constexpr std::size_t kChunkBytes = std::size_t(64) << 10;
-// Written chunks kept to be filled again, at most.
-constexpr std::size_t kSpareChunks = 16;
+constexpr std::size_t kChunkBytes = std::size_t(256) << 10;
+
+// How far past each nominal point a cut between ranges is searched for.
+constexpr std::uint64_t kMostCutSearch = std::uint64_t(1) << 20;
+
+// A piece of work in the run's order: a file (part 0, or the whole file when it is not
+// split) or one range of a split file.
+struct Key {
+    std::size_t file = 0;
+    std::size_t part = 0;
+    auto operator<=>(const Key&) const = default;
+};
+constexpr Key kNoLimit{std::numeric_limits<std::size_t>::max(), 0};
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
 // and the taking back of the file's rows.
@@ -31,7 +44,7 @@ struct Event {
     int line = 0;          // Row: the statement that sent it
     std::size_t at = 0;    // Row: offset of its bytes in the chunk; Report: its index
     std::size_t size = 0;  // Row: its length
-    RowOrigin origin;
+    RowOrigin origin;      // Row: lines counted from the start of its range
 };
 
 struct Chunk {
@@ -40,10 +53,39 @@ struct Chunk {
     std::vector<ErrorReportEntry> reports;
 };
 
-// One file of the run: the chunks its scan published and the writer has not taken yet.
-struct Slot {
+// What one range's scan (a whole file's, when it is not split) published and the writer
+// has not taken yet.
+struct Part {
     std::deque<Chunk> ready;
     bool done = false;
+    std::int64_t lines = 0;  // the lines of the range, once done
+    bool numbered = false;   // its rows' line numbers are those in the whole file already
+};
+
+// The memory a chunk holds: its rows' bytes and their records (short rows take more in
+// their records than in their bytes).
+std::size_t Cost(const Chunk& chunk) {
+    return chunk.bytes.size() + chunk.events.size() * sizeof(Event);
+}
+
+// One file of the run, in one part or in ranges.
+struct Slot {
+    std::vector<Part> parts = std::vector<Part>(1);
+    bool known = false;  // parts has its final size
+};
+
+// A split file: its source, read at offsets by every range's scan, and its ranges.
+struct SplitFile {
+    std::unique_ptr<LineSource> source;
+    std::vector<LineRange> ranges;
+    bool lastNumbered = false;  // the last range waits for the others and numbers its lines
+                                // in the whole file
+};
+
+struct RangeTask {
+    Key key;
+    std::shared_ptr<SplitFile> file;
+    bool operator<(const RangeTask& other) const { return key < other.key; }
 };
 
 class Pool {
@@ -52,9 +94,10 @@ class Pool {
         : host_(host), mode_(mode), limits_(limits), slots_(host.Paths().size()) {}
 
     // The calling thread is one of the workers. There is no writer thread: whoever
-    // publishes the rows of the file being written writes them, so no thread is woken
-    // per file and no third thread competes for the cores.
+    // publishes the rows of the work being written writes them, so no thread is woken per
+    // file and no third thread competes for the cores.
     void Run() {
+        if (!slots_.empty()) BeginWriting(0);
         const int threads = std::max(1, limits_.threads);
         std::vector<std::thread> workers;
         for (int t = 1; t < threads; ++t) workers.emplace_back([this] { Work(); });
@@ -68,9 +111,10 @@ class Pool {
     }
 
   private:
+    // A scan's row sink, reporter and yielder: collects into chunks and publishes them.
     class Collector : public RowSink, public ErrorReporter, public Yielder {
       public:
-        Collector(Pool& pool, std::size_t file) : pool_(pool), file_(file) {}
+        Collector(Pool& pool, Key key) : pool_(pool), key_(key) {}
         void SetTrap(Trap* trap) { trap_ = trap; }
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
@@ -79,7 +123,7 @@ class Pool {
                         origin};
             chunk_.bytes.append(row);
             chunk_.events.push_back(event);
-            if (chunk_.bytes.size() >= kChunkBytes) Publish(false);
+            if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
         void Report(const ErrorReportEntry& entry) override {
             chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, {}});
@@ -91,36 +135,79 @@ class Pool {
         void Yield() override {}
         bool DoesNothing() const override { return true; }
 
-        void Publish(bool done) { chunk_ = pool_.Publish(file_, std::move(chunk_), done); }
+        void Publish(bool done, std::int64_t lines = 0) {
+            pool_.Publish(key_, chunk_, done, lines);
+        }
 
       private:
         Pool& pool_;
-        std::size_t file_;
+        Key key_;
         Trap* trap_ = nullptr;
         Chunk chunk_;
     };
 
+    // Takes the ranges of split files first, earliest first, then the next file; waits
+    // while a file being opened may still add ranges.
     void Work() {
-        FolderHandle folder;
+        FolderHandle folder;  // the folder of this thread's previous file
         for (;;) {
-            const std::size_t file = next_.fetch_add(1);
-            if (file >= slots_.size() || file > stopAfter_.load()) return;
-            Scan(file, folder);
+            RangeTask task;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return !ranges_.empty() || next_ < slots_.size() || opening_ == 0 || finished_;
+                });
+                if (finished_) return;
+                if (!ranges_.empty()) {
+                    task = *ranges_.begin();
+                    ranges_.erase(ranges_.begin());
+                } else if (next_ < slots_.size()) {
+                    task.key = {next_++, 0};
+                    ++opening_;
+                } else {
+                    return;
+                }
+            }
+            if (task.file) {
+                if (task.key <= StopKey()) ScanRange(task);
+            } else if (task.key <= StopKey()) {
+                Scan(task.key.file, folder);
+            } else {
+                Opened();
+                return;
+            }
         }
     }
 
+    void Opened() {
+        {
+            std::lock_guard lock(mutex_);
+            --opening_;
+        }
+        changed_.notify_all();
+    }
+
+    // Opens a file and scans it, or its first range after handing the others to the pool.
     void Scan(std::size_t file, FolderHandle& folder) {
-        Collector collector(*this, file);
+        Collector collector(*this, {file, 0});
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
+        bool opened = false;
+        std::int64_t lines = 0;
         try {
             std::unique_ptr<LineSource> source;
             trap(124, [&] {
                 source = OpenInput(
                     host_.Paths()[file], limits_.input, [] {}, &folder);
             });
-            if (source) {
+            std::shared_ptr<SplitFile> split;
+            if (source) split = Split(file, source);
+            Opened();
+            opened = true;
+            if (split) {
+                lines = ScanPart(*split, split->ranges[0], collector, trap);
+            } else if (source) {
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
                 ScanContext context{mode, collector, collector, trap,
                                     mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
@@ -129,98 +216,216 @@ class Pool {
         } catch (const OperationAbandoned&) {
             abandoned = true;  // out of memory was reported, or the run has ended
         }
-        if (abandoned) StopAfter(file);
+        if (!opened) Opened();
+        Finish(collector, {file, 0}, abandoned, lines);
+    }
+
+    void ScanRange(const RangeTask& task) {
+        Collector collector(*this, task.key);
+        Trap trap(collector, tags::kPushButton2);
+        collector.SetTrap(&trap);
+        bool abandoned = false;
+        std::int64_t lines = 0;
+        LineRange range = task.file->ranges[task.key.part];
         try {
-            collector.Publish(true);
+            if (task.key.part + 1 == task.file->ranges.size() && task.file->lastNumbered) {
+                range.firstLine = LinesBefore(task.key);
+            }
+            lines = ScanPart(*task.file, range, collector, trap);
+        } catch (const OperationAbandoned&) {
+            abandoned = true;
+        }
+        Finish(collector, task.key, abandoned, lines);
+    }
+
+    // Waits until the ranges of the file before `key` are scanned; the lines they have.
+    // Throws OperationAbandoned when the run no longer needs this range.
+    std::int64_t LinesBefore(Key key) {
+        std::unique_lock lock(mutex_);
+        std::vector<Part>& parts = slots_[key.file].parts;
+        changed_.wait(lock, [&] {
+            return finished_ || key > stopAfter_ ||
+                   std::all_of(parts.begin(), parts.begin() + key.part,
+                               [](const Part& p) { return p.done; });
+        });
+        if (finished_ || key > stopAfter_) throw OperationAbandoned();
+        std::int64_t lines = 0;
+        for (std::size_t part = 0; part < key.part; ++part) lines += parts[part].lines;
+        parts[key.part].numbered = true;
+        return lines;
+    }
+
+    std::int64_t ScanPart(SplitFile& file, const LineRange& range, Collector& collector,
+                          Trap& trap) {
+        FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
+        ScanContext context{mode, collector, collector, trap,
+                            mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
+        std::int64_t lines = 0;
+        ScanInputRange(*file.source, mode_.option_ == kParagraphOption, context, limits_.stream,
+                       range, &lines);
+        return lines;
+    }
+
+    void Finish(Collector& collector, Key key, bool abandoned, std::int64_t lines) {
+        if (abandoned) StopAfter(key);
+        try {
+            collector.Publish(true, lines);
         } catch (const OperationAbandoned&) {
         }
     }
 
-    void StopAfter(std::size_t file) {
-        std::size_t current = stopAfter_.load();
-        while (file < current && !stopAfter_.compare_exchange_weak(current, file)) {
+    // A large plain-text file read at offsets is cut into ranges when the ranges give what
+    // one pass gives; its ranges after the first go to the pool. Null when it stays whole.
+    std::shared_ptr<SplitFile> Split(std::size_t file, std::unique_ptr<LineSource>& source) {
+        const std::optional<std::uint64_t> size = source->SizeHint();
+        if (limits_.threads < 2 || host_.Paths()[file] == kStandardInputPath ||
+            !source->CanReadAt() || source->InMemory() || !size ||
+            *size <= limits_.splitFilesOver) {
+            return nullptr;
         }
+        // Ranges numbered from their own start end before the limit; the last one, when
+        // the file reaches past it, is numbered in the whole file once the others are done.
+        const std::uint64_t limit = RangeCutLimit(mode_.option_, mode_.text1_, mode_.text2_);
+        const std::uint64_t begin = source->Offset();
+        std::vector<std::uint64_t> cuts;
+        try {
+            cuts = FindRangeCuts(*source, begin, std::min(*size, limit), mode_.option_,
+                                 mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain,
+                                 limits_.rangeBytes, std::min(limits_.rangeBytes, kMostCutSearch));
+        } catch (const std::exception&) {
+            return nullptr;  // the scan of the whole file meets the failure and reports it
+        }
+        if (cuts.empty()) return nullptr;
+        auto split = std::make_shared<SplitFile>();
+        std::uint64_t from = begin;
+        for (const std::uint64_t cut : cuts) {
+            split->ranges.push_back({from, cut, from == begin});
+            from = cut;
+        }
+        split->ranges.push_back({from, std::numeric_limits<std::uint64_t>::max(), false});
+        split->lastNumbered = *size >= limit;
+        split->source = std::move(source);
+        {
+            std::lock_guard lock(mutex_);
+            slots_[file].parts.resize(split->ranges.size());
+            slots_[file].known = true;
+            for (std::size_t part = 1; part < split->ranges.size(); ++part) {
+                ranges_.insert({{file, part}, split});
+            }
+        }
+        changed_.notify_all();
+        return split;
+    }
+
+    Key StopKey() {
         std::lock_guard lock(mutex_);
+        return stopAfter_;
+    }
+
+    void StopAfter(Key key) {
+        {
+            std::lock_guard lock(mutex_);
+            stopAfter_ = std::min(stopAfter_, key);
+        }
         changed_.notify_all();
     }
 
-    // Hands a chunk on, and writes what is due if no other thread is writing; then waits
-    // while the rows of later files take too much memory. Throws OperationAbandoned when
-    // the run no longer needs this file. Returns an empty chunk to fill next, one already
-    // written where there is one, so that its memory serves again.
-    Chunk Publish(std::size_t file, Chunk chunk, bool done) {
+    // Hands a chunk on and empties it, and writes what is due if no other thread is
+    // writing; then waits while the rows of later work take too much memory. Throws
+    // OperationAbandoned when the run no longer needs this work.
+    void Publish(Key key, Chunk& chunk, bool done, std::int64_t lines) {
         std::unique_lock lock(mutex_);
-        const std::size_t bytes = chunk.bytes.size();
+        const std::size_t bytes = Cost(chunk);
+        Slot& slot = slots_[key.file];
+        slot.known = true;
+        Part& part = slot.parts[key.part];
         if (!chunk.events.empty()) {
-            slots_[file].ready.push_back(std::move(chunk));
+            part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
+            // A scan that goes on fills a written chunk again, whose memory is in place
+            // already; a file's first chunk grows from nothing, so small files stay small.
+            chunk = {};
+            if (!done && !spare_.empty()) {
+                chunk = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
-        slots_[file].done = done;
+        part.done = done;
+        part.lines = lines;
         Drain(lock);
-        while (!(finished_ || file > stopAfter_.load() || file <= writing_ ||
-                 waitingBytes_ <= limits_.maxWaitingBytes)) {
-            ++waiters_;
-            changed_.wait(lock);
-            --waiters_;
-        }
-        if (!done && (finished_ || file > stopAfter_.load())) throw OperationAbandoned();
-        if (spare_.empty()) {
-            Chunk fresh;
-            fresh.bytes.reserve(kChunkBytes + kChunkBytes / 4);
-            return fresh;
-        }
-        Chunk reused = std::move(spare_.back());
-        spare_.pop_back();
-        return reused;
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            return finished_ || key > stopAfter_ || key <= writing_ ||
+                   waitingBytes_ <= (key.file == writing_.file ? limits_.maxWaitingRangeBytes
+                                                               : limits_.maxWaitingBytes);
+        });
+        if (!done && (finished_ || key > stopAfter_)) throw OperationAbandoned();
     }
 
-    // Writes, in input order, what the files from `writing_` on have published, up to the
-    // first file still being scanned. One thread at a time: the others leave their rows
-    // waiting, and the writing thread takes them before it lets go.
+    // Writes, in the run's order, what the work from `writing_` on has published, up to
+    // the first piece still being scanned; each range's line numbers moved by the lines of
+    // the ranges before it. After a range whose reading failed (its rows taken back and the
+    // failure reported), the later ranges of the file are dropped: the file contributes no
+    // rows. One thread writes at a time; the others leave their rows waiting, and the
+    // writing thread takes them before it lets go.
     void Drain(std::unique_lock<std::mutex>& lock) {
         if (draining_ || finished_) return;
         draining_ = true;
         bool wrote = false;
         try {
-            while (writing_ < slots_.size() && writing_ <= stopAfter_.load()) {
-                Slot& slot = slots_[writing_];
-                if (slot.ready.empty() && !slot.done) break;
+            while (writing_.file < slots_.size() && writing_ <= stopAfter_) {
+                Slot& slot = slots_[writing_.file];
+                if (!slot.known) break;
+                Part& part = slot.parts[writing_.part];
+                if (part.ready.empty() && !part.done) break;
                 std::deque<Chunk> chunks;
-                chunks.swap(slot.ready);
-                const bool done = slot.done;
-                for (const Chunk& c : chunks) waitingBytes_ -= c.bytes.size();
-                const std::size_t file = writing_;
+                chunks.swap(part.ready);
+                const bool done = part.done;
+                const bool numbered = part.numbered;
+                const std::int64_t lines = part.lines;
+                for (const Chunk& c : chunks) waitingBytes_ -= Cost(c);
+                const Key key = writing_;
                 lock.unlock();
                 try {
-                    if (begun_ != file) {
-                        begun_ = file;
-                        BeginWriting(file);
+                    for (const Chunk& chunk : chunks) {
+                        if (!failed_) failed_ = Replay(chunk, writeTrap_, numbered ? 0 : base_);
                     }
-                    for (const Chunk& chunk : chunks) Replay(chunk, writeTrap_);
                 } catch (...) {
                     lock.lock();
                     throw;
                 }
                 lock.lock();
                 wrote = true;
-                if (done) ++writing_;
-                for (Chunk& chunk : chunks) {
-                    if (spare_.size() >= kSpareChunks) break;
-                    if (chunk.bytes.capacity() > 4 * kChunkBytes) continue;  // one huge row
-                    chunk.bytes.clear();
-                    chunk.events.clear();
-                    chunk.reports.clear();
-                    spare_.push_back(std::move(chunk));
+                Keep(chunks);
+                if (!done) continue;
+                base_ += static_cast<std::uint64_t>(lines);
+                if (key.part + 1 < slot.parts.size()) {
+                    writing_ = {key.file, key.part + 1};
+                    continue;
+                }
+                writing_ = {key.file + 1, 0};
+                base_ = 0;
+                failed_ = false;
+                if (writing_.file < slots_.size() && writing_ <= stopAfter_) {
+                    // The next file is begun at once, so its name shows while it is scanned.
+                    lock.unlock();
+                    try {
+                        BeginWriting(writing_.file);
+                    } catch (...) {
+                        lock.lock();
+                        throw;
+                    }
+                    lock.lock();
                 }
             }
         } catch (const OperationAbandoned&) {
             // Writing failed (the report is made): nothing more is written.
             finished_ = true;
-            stopAfter_.store(0);
+            stopAfter_ = {0, 0};
             wrote = true;
         }
         draining_ = false;
-        if (wrote && waiters_ > 0) changed_.notify_all();
+        if (wrote) changed_.notify_all();
     }
 
     void BeginWriting(std::size_t file) {
@@ -233,42 +438,68 @@ class Pool {
         writeTrap_(124, [&] { host_.BeginFile(position, path); });
     }
 
-    void Replay(const Chunk& chunk, Trap& trap) {
+    // Keeps a few written chunks of a full chunk's size, emptied, for the scans to fill
+    // again. The lock is held.
+    void Keep(std::deque<Chunk>& chunks) {
+        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
+        for (Chunk& chunk : chunks) {
+            if (spare_.size() >= most) break;
+            if (chunk.bytes.capacity() + chunk.events.capacity() * sizeof(Event) < kChunkBytes) {
+                continue;
+            }
+            chunk.bytes.clear();
+            chunk.events.clear();
+            chunk.reports.clear();
+            spare_.push_back(std::move(chunk));
+        }
+    }
+
+    // True when the chunk took the file's rows back.
+    bool Replay(const Chunk& chunk, Trap& trap, std::uint64_t base) {
+        bool tookBack = false;
         for (const Event& event : chunk.events) {
             switch (event.kind) {
-                case Event::Kind::Row:
+                case Event::Kind::Row: {
+                    RowOrigin origin = event.origin;
+                    origin.line += base;
+                    origin.anchorLine += base;
                     trap(event.line, [&] {
                         host_.AppendScannedRow(
-                            std::string_view(chunk.bytes.data() + event.at, event.size),
-                            event.origin);
+                            std::string_view(chunk.bytes.data() + event.at, event.size), origin);
                     });
                     break;
+                }
                 case Event::Kind::Report:
                     host_.Reporter().Report(chunk.reports[event.at]);
                     break;
                 case Event::Kind::TakeBack:
                     host_.TakeBackFileRows();
+                    tookBack = true;
                     break;
             }
         }
+        return tookBack;
     }
 
     ConsoleHost& host_;
     const FixedModeSource& mode_;
     const ParallelLimits& limits_;
     std::vector<Slot> slots_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> stopAfter_{std::numeric_limits<std::size_t>::max()};
     std::mutex mutex_;
     std::condition_variable changed_;
-    Trap writeTrap_{host_.Reporter(), tags::kPushButton2};  // used by the writing thread only
-    std::size_t writing_ = 0;  // the file being written: all before it are written
-    std::size_t begun_ = std::numeric_limits<std::size_t>::max();  // the file last begun
+    std::set<RangeTask> ranges_;    // ranges of split files not taken yet
+    std::vector<Chunk> spare_;      // written chunks, empty, with their room
+    std::size_t next_ = 0;          // the next file to open
+    int opening_ = 0;               // files being opened, which may still add ranges
+    Key stopAfter_ = kNoLimit;      // the last work the run still needs
+    Key writing_;                   // the work being written: all before it is written
     std::size_t waitingBytes_ = 0;  // row bytes published and not yet written
-    int waiters_ = 0;               // threads waiting in Publish
-    std::vector<Chunk> spare_;      // chunks written, kept to be filled again
     bool draining_ = false;         // a thread is writing
     bool finished_ = false;         // writing failed: the run ends
+    // Used by the writing thread only.
+    Trap writeTrap_{host_.Reporter(), tags::kPushButton2};
+    std::uint64_t base_ = 0;  // lines of the ranges of the file being written before writing_
+    bool failed_ = false;     // a range of the file being written failed to read
 };
 
 }  // namespace
@@ -278,6 +509,13 @@ int UsableCores() {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits) {
+    struct stat info {};
+    return path != kStandardInputPath && ::stat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) > limits.splitFilesOver;
 }
 
 void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/ConsoleHost.h"
@@ -17,6 +18,13 @@ struct ParallelLimits {
     // Rows of files later than the one being written wait in memory up to about this much;
     // past it, the threads scanning those files wait for the writer to catch up.
     std::size_t maxWaitingBytes = std::size_t(64) << 20;
+    // The same for the rows of later ranges of the file being written: the writer is the
+    // slower side there, and more rows waiting would only take memory.
+    std::size_t maxWaitingRangeBytes = std::size_t(8) << 20;
+    // A plain-text file larger than this is cut into ranges of about rangeBytes that the
+    // threads scan side by side (where the ranges give exactly the rows of one pass).
+    std::uint64_t splitFilesOver = std::uint64_t(64) << 20;
+    std::uint64_t rangeBytes = std::uint64_t(4) << 20;
     StreamLimits stream;
     InputOptions input{true, true};  // standard input and pipes as streams, documents read
 };
@@ -25,8 +33,12 @@ struct ParallelLimits {
 // threads. The host receives exactly what the single-threaded run gives it, in the same
 // order: per file in input order, BeginFile, then the file's rows with their origins, its
 // reports (naming the file) and, after a read failing part-way, TakeBackFileRows; the
-// progress text per file. Running out of memory ends the run after one report, keeping the
-// rows written. The mode is fixed for the whole run.
+// progress text per file; a file scanned in ranges reads as one. Running out of memory ends the run
+// after one report, keeping the rows written. The mode is fixed for the whole run. True when `path`
+// names a regular file large enough for its ranges to be scanned side by side (a run of that one
+// file then takes the pool too).
+bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits);
+
 void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
                              const ParallelLimits& limits);
 

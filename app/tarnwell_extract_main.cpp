@@ -75,7 +75,8 @@ struct Options {
     bool nullAfterName = false;
     bool strict = false;
     bool raw = false;
-    int threads = 0;  // 0: the cores this process may use
+    int threads = 0;               // 0: the cores this process may use
+    std::uint64_t rangeBytes = 0;  // 0: large files are cut into ranges of the default size
     std::vector<std::string> paths;
 };
 
@@ -164,10 +165,13 @@ int Run(const Options& options) {
     ConsoleReporter reporter(onTerminal);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
     const int threads = options.threads > 0 ? options.threads : UsableCores();
-    if (threads > 1 && options.paths.size() > 1) {
-        ParallelLimits limits;
-        limits.threads = threads;
-        limits.input.documents = !options.raw;
+    ParallelLimits limits;
+    limits.threads = threads;
+    limits.input.documents = !options.raw;
+    if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
+    if (threads > 1 &&
+        (options.paths.size() > 1 ||
+         (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
         RunExtractionInParallel(host, mode, limits);
     } else {
         ExtractionRun run(host);
@@ -271,8 +275,12 @@ int main(int argc, char** argv) {
                  "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
                  "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_option("-j,--threads", options.threads,
-                   "files scanned at once (default: the cores this process may use)")
+                   "files, or ranges of a large file, scanned at once (default: the cores\n"
+                   "this process may use)")
         ->check(CLI::Range(1, 1024));
+    // Not shown in the help: the size of the ranges a large file is cut into, and the size
+    // from which it is cut, for checking the ranges on small files.
+    app.add_option("--range-bytes", options.rangeBytes)->group("")->check(CLI::Range(1, 1 << 30));
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");

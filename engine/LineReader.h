@@ -90,6 +90,8 @@ class LineReader {
         return line.offset + line.length + line.breakLength;
     }
     std::uint64_t OffsetOf(std::int64_t index) const { return At(index).offset; }
+    // Offset in the source where the line after the last one read begins.
+    std::uint64_t ReadTo() const { return next_; }
     // Bytes the held lines from `index` to the last one read take in the buffer.
     std::size_t HeldBytesFrom(std::int64_t index) const {
         if (count_ == 0 || index > LastRead()) return 0;

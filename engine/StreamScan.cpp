@@ -6,6 +6,7 @@
 
 #include "engine/LineReader.h"
 #include "engine/MemoryBudget.h"
+#include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "engine/ScanRules.h"
 #include "engine/StrictZip.h"
@@ -35,18 +36,42 @@ struct KeepRule {
     }
 };
 
+// Reads the whole source from where it stands, or the lines of a range from its start on
+// (and past its end, where a window below reaches on).
+LineReader MakeReader(LineSource& source, MemoryAccount& memory, const StreamLimits& limits,
+                      const LineRange* range) {
+    return range == nullptr
+               ? LineReader(source, memory, limits.bufferSize)
+               : LineReader(source, memory, range->begin, range->firstLine, limits.bufferSize);
+}
+
+// True when line j, just read, is not one of the range's: it begins at or past the range's
+// end, or it is the empty line a reader reports for no bytes at all, which only an input
+// that starts there has (a range past the end of a file that shrank has no lines).
+inline bool OutsideRange(const LineReader& reader, std::int64_t j, const LineRange& range) {
+    // Every line read so far begins before the end: the common case, without a lookup.
+    const bool first = j == range.firstLine;
+    if (reader.ReadTo() <= range.end && (!first || range.startsInput)) return false;
+    const std::uint64_t at = reader.OffsetOf(j);
+    return at >= range.end || (first && !range.startsInput && reader.NextOffset(j) == at);
+}
+
 class WindowScan {
   public:
-    WindowScan(LineSource& source, ScanContext& c, const StreamLimits& limits)
+    WindowScan(LineSource& source, ScanContext& c, const StreamLimits& limits,
+               const LineRange* range)
         : source_(source),
           c_(c),
           limits_(limits),
           memory_(ProcessMemory()),
-          reader_(source, memory_, limits.bufferSize),
+          reader_(MakeReader(source, memory_, limits, range)),
+          range_(range),
           canReread_(source.CanReadAt()),
           modeFixed_(!c.mode.CanChangeDuringRun()),
           yields_(!c.yielder.DoesNothing()),
-          floorOffset_(source.Offset()) {
+          floorOffset_(range != nullptr ? range->begin : source.Offset()),
+          first_(range != nullptr ? range->firstLine : 0),
+          floor_(first_) {
         if (modeFixed_) {
             // Nothing can change the mode: what it needs is known from the start.
             const int option = c.mode.SelectedOption();
@@ -59,11 +84,13 @@ class WindowScan {
         }
     }
 
+    // Scans to the end of the input or of the range; returns the number of lines scanned.
     template <class ZipTest>
-    void Run() {
+    std::int64_t Run() {
         Trap& trap = c_.trap;
-        for (std::int64_t j = 0;; ++j) {
-            if (!reader_.Holds(j) && !reader_.ReadLine()) break;
+        for (std::int64_t j = first_;; ++j) {
+            if (!reader_.Holds(j) && !reader_.ReadLine()) return j - first_;
+            if (range_ != nullptr && OutsideRange(reader_, j, *range_)) return j - first_;
             if (j > kLastLineIndex) throw Failure("Overflow");
             if (yields_) trap(184, [&] { c_.yielder.Yield(); });
             const std::string_view line = reader_.Line(j);
@@ -158,13 +185,15 @@ class WindowScan {
     const StreamLimits& limits_;
     MemoryAccount& memory_;
     LineReader reader_;
+    const LineRange* range_;
     const bool canReread_;
     const bool modeFixed_;
     const bool yields_;
     Zip::CountCache counts_;
     KeepRule keep_;
-    std::int64_t floor_ = 0;         // [180] the line after the latest ZIP line
     std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source
+    const std::int64_t first_;       // the index of the first line scanned
+    std::int64_t floor_;             // [180] the line after the latest ZIP line
 };
 
 // The open paragraph, each line followed by CR LF; its growth is taken from the budget.
@@ -241,16 +270,19 @@ void CloseParagraph(ParagraphBuffer& buffer, std::uint64_t lastLine, int base, S
 }
 
 template <class ZipTest>
-void StreamParagraphs(LineSource& source, ScanContext& c, const StreamLimits& limits) {
+std::int64_t StreamParagraphs(LineSource& source, ScanContext& c, const StreamLimits& limits,
+                              const LineRange* range) {
     Trap& trap = c.trap;
     MemoryAccount& memory = ProcessMemory();
-    LineReader reader(source, memory, limits.bufferSize);
+    LineReader reader = MakeReader(source, memory, limits, range);
     const bool yields = !c.yielder.DoesNothing();
     ParagraphBuffer buffer(memory);  // [130]
-    std::int64_t j = 0;
+    const std::int64_t first = range != nullptr ? range->firstLine : 0;
+    std::int64_t j = first;
     for (;; ++j) {
         reader.DropBefore(j);
         if (!reader.ReadLine()) break;
+        if (range != nullptr && OutsideRange(reader, j, *range)) break;
         if (j > kLastLineIndex) throw Failure("Overflow");
         if (yields) trap(134, [&] { c.yielder.Yield(); });
         const std::string_view line = reader.Line(j);
@@ -263,37 +295,33 @@ void StreamParagraphs(LineSource& source, ScanContext& c, const StreamLimits& li
     if (!buffer.text.empty()) {  // [162] the last one
         CloseParagraph<ZipTest>(buffer, static_cast<std::uint64_t>(j), 164, c, yields);
     }
+    return j - first;
 }
 
 template <class ZipTest>
-void Stream(LineSource& source, bool paragraphMode, ScanContext& context,
-            const StreamLimits& limits) {
-    if (paragraphMode) {
-        StreamParagraphs<ZipTest>(source, context, limits);
-    } else {
-        WindowScan scan(source, context, limits);
-        scan.Run<ZipTest>();
-    }
+std::int64_t Stream(LineSource& source, bool paragraphMode, ScanContext& context,
+                    const StreamLimits& limits, const LineRange* range) {
+    if (paragraphMode) return StreamParagraphs<ZipTest>(source, context, limits, range);
+    WindowScan scan(source, context, limits, range);
+    return scan.Run<ZipTest>();
 }
 
-}  // namespace
-
-void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
-                         const StreamLimits& limits) {
+std::int64_t Extract(LineSource& source, bool paragraphMode, ScanContext& context,
+                     const StreamLimits& limits, const LineRange* range) {
     switch (context.zipRule) {
         case ZipRule::Plain:
-            Stream<Zip::PlainZipTest>(source, paragraphMode, context, limits);
-            break;
+            return Stream<Zip::PlainZipTest>(source, paragraphMode, context, limits, range);
         case ZipRule::Strict:
-            Stream<Zip::StrictZipTest>(source, paragraphMode, context, limits);
-            break;
+            return Stream<Zip::StrictZipTest>(source, paragraphMode, context, limits, range);
     }
+    return 0;
 }
 
-bool ScanInput(LineSource& source, bool paragraphMode, ScanContext& context,
-               const StreamLimits& limits) {
+bool Scan(LineSource& source, bool paragraphMode, ScanContext& context, const StreamLimits& limits,
+          const LineRange* range, std::int64_t* lines) {
     try {
-        ExtractAddressLines(source, paragraphMode, context, limits);
+        const std::int64_t n = Extract(source, paragraphMode, context, limits, range);
+        if (lines != nullptr) *lines = n;
         return true;
     } catch (const OperationAbandoned&) {
         throw;
@@ -308,6 +336,28 @@ bool ScanInput(LineSource& source, bool paragraphMode, ScanContext& context,
         context.trap(124, [] { throw; });
     }
     return false;
+}
+
+}  // namespace
+
+void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
+                         const StreamLimits& limits) {
+    Extract(source, paragraphMode, context, limits, nullptr);
+}
+
+std::int64_t ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
+                                 const StreamLimits& limits, const LineRange& range) {
+    return Extract(source, paragraphMode, context, limits, &range);
+}
+
+bool ScanInput(LineSource& source, bool paragraphMode, ScanContext& context,
+               const StreamLimits& limits) {
+    return Scan(source, paragraphMode, context, limits, nullptr, nullptr);
+}
+
+bool ScanInputRange(LineSource& source, bool paragraphMode, ScanContext& context,
+                    const StreamLimits& limits, const LineRange& range, std::int64_t* lines) {
+    return Scan(source, paragraphMode, context, limits, &range, lines);
 }
 
 }  // namespace tarnwell

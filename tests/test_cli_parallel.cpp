@@ -60,4 +60,36 @@ TEST(ExtractParallelTest, ThreadsGiveTheSameBytesAsOne) {
     }
 }
 
+// One file cut into ranges scanned side by side gives the bytes of one pass: line numbers,
+// block numbers and records run on across the cuts.
+TEST(ExtractParallelTest, AFileInRangesGivesTheSameBytesAsOnePass) {
+    tarnwell::testing::TempTree tree;
+    std::mt19937 random(5);
+    tree.File("large.txt", Letters(random, 8000) + "Austin, TX 73301");
+    // All lines below grow with the square of the file: that mode reads a shorter one.
+    tree.File("short.txt", Letters(random, 300));
+    // Counts near the 32-bit limit: only the start of the file is cut into ranges, and the
+    // last range numbers its lines in the whole file, after the others.
+    for (const std::string mode :
+         {"1", "2", "3 --strict", "4 --above 7", "4 --above -2", "4 --above 2147483000", "5", "6",
+          "7 --below 40", "7 --below 2147483000", "8", "9", "10"}) {
+        const bool square = mode == "10" || mode == "7 --below 2147483000";
+        const std::string file = ShellQuoted(tree.Path(square ? "short.txt" : "large.txt"));
+        for (const char* format : {"rows -n", "csv", "jsonl", "records"}) {
+            const std::string arguments = " --mode " + mode + " --format " + format + " " + file;
+            const auto one = RunProgram(TARNWELL_EXTRACT " -j 1" + arguments, tree.Root());
+            for (const char* split : {"-j 2 --range-bytes 300", "-j 3 --range-bytes 4093"}) {
+                const auto many =
+                    RunProgram(TARNWELL_EXTRACT " " + std::string(split) + arguments, tree.Root());
+                SCOPED_TRACE(arguments + " with " + split);
+                EXPECT_EQ(many.status, one.status);
+                EXPECT_EQ(many.err, one.err);
+                EXPECT_TRUE(many.out == one.out) << many.out.size() << " vs " << one.out.size();
+            }
+            EXPECT_EQ(one.status,
+                      mode == "4 --above -2" ? 1 : 0);  // a negative count takes no line
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // rows, same origins, same reports and yields, whatever the buffer and read sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <tuple>
@@ -18,6 +20,7 @@
 #include "engine/LineReader.h"
 #include "engine/LineSource.h"
 #include "engine/MemoryBudget.h"
+#include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
 
@@ -235,6 +238,103 @@ TEST(StreamScanTest, ModeChangedDuringAYieldReadsWhatTheNewModeNeeds) {
     });
     EXPECT_EQ(got, expected);
     EXPECT_EQ(expected.rows.size(), 41u);  // line 9, then 10 to 49 in windows of ten
+}
+
+// A file cut into ranges scanned one by one, each range's line numbers moved by the lines
+// before it, gives the rows and reports of the whole-file scan in every mode, under both ZIP
+// rules, wherever the cuts fall: inside CR LF pairs, at ZIP lines, past long stretches with
+// no ZIP line, near an end with or without a line end.
+TEST(StreamScanTest, RangesTogetherGiveTheRowsOfOnePass) {
+    std::mt19937 random(21);
+    std::vector<std::string> texts;
+    for (int round = 0; round < 8; ++round) texts.push_back(RandomText(random, 20 + random() % 60));
+    std::string sparse = "Boston, MA 02101\r\n";
+    for (int i = 0; i < 120; ++i) sparse += i % 7 ? "line\r\n" : "\r\n";
+    texts.push_back(sparse + "Springfield, IL 62704");
+    texts.push_back(sparse + "Springfield, IL 62704\n");
+    texts.push_back("a\r\r\n62704\n\n\r\n  \n62704\r\n");
+    texts.push_back("lone\rcarriage\rreturns 62704\ronly\r");
+    const std::vector<std::string> counts = {"0", "1", "3", "-2", "200", "many"};
+    std::vector<int> splitOptions;  // the options whose text was cut at least once
+    for (const std::string& text : texts) {
+        for (int option = 1; option <= 10; ++option) {
+            for (const std::string& count : counts) {
+                if (option != 4 && option != 7 && count != "3") continue;
+                for (const ZipRule rule : {ZipRule::Plain, ZipRule::Strict}) {
+                    Recorder whole;
+                    {
+                        FixedModeSource mode(option, count, count);
+                        Trap trap(whole, tags::kPushButton2);
+                        ScanContext context{mode, whole, whole, trap, rule};
+                        ExtractAddressLines(FileLines(text), option == kParagraphOption, context);
+                    }
+                    for (const std::size_t rangeBytes : {1, 2, 3, 5, 11, 40}) {
+                        ChunkedSource source(text, 7, true);
+                        const std::vector<std::uint64_t> cuts = FindRangeCuts(
+                            source, 0, text.size(), option, rule, rangeBytes, rangeBytes);
+                        if (!cuts.empty()) splitOptions.push_back(option);
+                        std::vector<LineRange> ranges;
+                        std::uint64_t from = 0;
+                        for (const std::uint64_t cut : cuts) {
+                            ranges.push_back({from, cut, from == 0});
+                            from = cut;
+                        }
+                        ranges.push_back({from, UINT64_MAX, from == 0});
+                        // With odd sizes the last range numbers its lines in the whole text.
+                        const bool lastNumbered = rangeBytes % 2 == 1;
+                        Recorder parts;
+                        std::uint64_t base = 0;
+                        for (LineRange range : ranges) {
+                            const bool numbered = lastNumbered && range.end == UINT64_MAX;
+                            if (numbered) range.firstLine = static_cast<std::int64_t>(base);
+                            const std::uint64_t shift = numbered ? 0 : base;
+                            Recorder part;
+                            FixedModeSource mode(option, count, count);
+                            Trap trap(part, tags::kPushButton2);
+                            ScanContext context{mode, part, part, trap, rule};
+                            const std::int64_t lines = ExtractAddressLines(
+                                source, option == kParagraphOption, context, {3, 16}, range);
+                            for (const auto& [row, line, anchor, start] : part.outcome.rows) {
+                                parts.outcome.rows.emplace_back(row, line + shift, anchor + shift,
+                                                                start);
+                            }
+                            base += static_cast<std::uint64_t>(lines);
+                            parts.outcome.reports.insert(parts.outcome.reports.end(),
+                                                         part.outcome.reports.begin(),
+                                                         part.outcome.reports.end());
+                        }
+                        EXPECT_EQ(parts.outcome.rows, whole.outcome.rows)
+                            << "option " << option << " count " << count << " strict "
+                            << (rule == ZipRule::Strict) << " range " << rangeBytes << " text "
+                            << ::testing::PrintToString(text);
+                        EXPECT_EQ(parts.outcome.reports, whole.outcome.reports);
+                    }
+                }
+            }
+        }
+    }
+    for (int option = 1; option <= 10; ++option) {
+        EXPECT_NE(std::find(splitOptions.begin(), splitOptions.end(), option), splitOptions.end())
+            << option;
+    }
+    EXPECT_EQ(ProcessMemory().Used(), 0u);
+}
+
+// A range that starts where a file that shrank now ends has no lines: not even the empty
+// line of an empty input, which only the range at the start of the input has.
+TEST(StreamScanTest, ARangePastTheEndHasNoLines) {
+    const std::string text = "Boston, MA 02101\n";
+    for (const bool startsInput : {false, true}) {
+        ChunkedSource source(text, 3, true);
+        Recorder r;
+        FixedModeSource mode(5, "3", "3");
+        Trap trap(r, tags::kPushButton2);
+        ScanContext context{mode, r, r, trap};
+        EXPECT_EQ(ExtractAddressLines(source, false, context, {4, 16},
+                                      {text.size(), UINT64_MAX, startsInput}),
+                  startsInput ? 1 : 0);
+        EXPECT_TRUE(r.outcome.rows.empty());
+    }
 }
 
 TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {

@@ -1,8 +1,10 @@
 // The streaming scan against the whole-file scan. The first byte picks the mode, the second
-// the count typed into the box of modes 4 and 7 (-8..7), the third the buffer size (1..64),
-// the fourth how many bytes a read hands out and how much the scan may hold before it reads
-// a window again, and whether the source can read at offsets; the rest is the file. The
-// rows, their origins, the reports and the yields must be the same.
+// the count typed into the box of modes 4 and 7 (-8..7) in its low bits and, in its high
+// bits, the size of the ranges the file is also cut into (none for 0), the third the buffer size
+// (1..64), the fourth how many bytes a read hands out and how much the scan may hold before it
+// reads a window again, and whether the source can read at offsets; the rest is the file. The rows,
+// their origins, the reports and the yields must be the same; scanned range by range, the rows,
+// their origins and the reports.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
 
@@ -66,5 +69,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got.rows == expected.rows);
     Check(got.reports == expected.reports);
     Check(got.yields == expected.yields);
+
+    const std::size_t rangeBytes = data[1] >> 4;
+    if (rangeBytes == 0 || option == 0) return 0;
+    testing::ChunkedSource source(text, chunk, true);
+    const std::vector<std::uint64_t> cuts =
+        FindRangeCuts(source, 0, text.size(), option, rule, rangeBytes, rangeBytes);
+    Recorder ranges;
+    std::uint64_t from = 0;
+    std::uint64_t base = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::uint64_t to = i < cuts.size() ? cuts[i] : UINT64_MAX;
+        Check(i == cuts.size() || (cuts[i] > from && text[cuts[i] - 1] == '\n'));
+        Recorder part;
+        FixedModeSource mode(option, count, count);
+        Trap trap(part, tags::kPushButton2);
+        ScanContext context{mode, part, part, trap, rule};
+        const std::int64_t lines = ExtractAddressLines(source, option == kParagraphOption, context,
+                                                       {buffer, held}, {from, to, i == 0});
+        for (const auto& [row, line, anchor, start] : part.rows) {
+            ranges.rows.emplace_back(row, line + base, anchor + base, start);
+        }
+        ranges.reports.insert(ranges.reports.end(), part.reports.begin(), part.reports.end());
+        base += static_cast<std::uint64_t>(lines);
+        from = to;
+    }
+    Check(ranges.rows == expected.rows);
+    Check(ranges.reports == expected.reports);
     return 0;
 }
