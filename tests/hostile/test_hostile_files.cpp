@@ -99,8 +99,9 @@ TEST_F(HostileFileTest, TwoGigabytesAreReadThroughAFixedBuffer) {
     ASSERT_EQ(rows.size(), addresses.size());
     EXPECT_EQ(rows.back(), "Unit 31, Elm WA 98001");
 #if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer's shadow memory and quarantine of freed blocks come on top.
-    EXPECT_LT(run.peakKilobytes, 256 * 1024);
+    // AddressSanitizer's shadow memory and quarantine of freed blocks (up to 256 MB) come
+    // on top: the file is read in ranges on several threads, each with its own buffer.
+    EXPECT_LT(run.peakKilobytes, 512 * 1024);
 #else
     EXPECT_LT(run.peakKilobytes, 32 * 1024);
 #endif
