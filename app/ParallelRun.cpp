@@ -119,6 +119,13 @@ class Pool {
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
         void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+            if (direct_) {
+                RowOrigin moved = origin;
+                moved.line += shift_;
+                moved.anchorLine += shift_;
+                pool_.host_.AppendScannedRow(row, moved);
+                return;
+            }
             Event event{Event::Kind::Row, trap_->CurrentLine(), chunk_.bytes.size(), row.size(),
                         origin};
             chunk_.bytes.append(row);
@@ -126,17 +133,34 @@ class Pool {
             if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
         void Report(const ErrorReportEntry& entry) override {
+            if (direct_) {
+                pool_.host_.Reporter().Report(entry);
+                return;
+            }
             chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, {}});
             chunk_.reports.push_back(entry);
         }
         void TakeBackFileRows() override {
+            if (direct_) {
+                pool_.host_.TakeBackFileRows();
+                pool_.failed_ = true;
+                return;
+            }
             chunk_.events.push_back({Event::Kind::TakeBack, 0, 0, 0, {}});
         }
         void Yield() override {}
         bool DoesNothing() const override { return true; }
 
         void Publish(bool done, std::int64_t lines = 0) {
-            pool_.Publish(key_, chunk_, done, lines);
+            if (direct_) {
+                if (done) pool_.EndDirect(key_, lines);
+                return;
+            }
+            direct_ = pool_.Publish(key_, chunk_, done, lines, &shift_);
+        }
+        // Writes straight to the host from now on when this work is the one being written.
+        void WriteDirectIfDue() {
+            if (!direct_) direct_ = pool_.TryDirect(key_, &shift_);
         }
 
       private:
@@ -144,6 +168,10 @@ class Pool {
         Key key_;
         Trap* trap_ = nullptr;
         Chunk chunk_;
+        // Holding the right to write while this work is the one being written: its rows
+        // go to the host at once instead of waiting in chunks.
+        bool direct_ = false;
+        std::uint64_t shift_ = 0;  // added to the line numbers of rows written directly
     };
 
     // Takes the ranges of split files first, earliest first, then the next file; waits
@@ -208,6 +236,7 @@ class Pool {
             if (split) {
                 lines = ScanPart(*split, split->ranges[0], collector, trap);
             } else if (source) {
+                collector.WriteDirectIfDue();
                 FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
                 ScanContext context{mode, collector, collector, trap,
                                     mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
@@ -261,6 +290,7 @@ class Pool {
         ScanContext context{mode, collector, collector, trap,
                             mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
         std::int64_t lines = 0;
+        collector.WriteDirectIfDue();
         ScanInputRange(*file.source, mode_.option_ == kParagraphOption, context, limits_.stream,
                        range, &lines);
         return lines;
@@ -333,7 +363,8 @@ class Pool {
     // Hands a chunk on and empties it, and writes what is due if no other thread is
     // writing; then waits while the rows of later work take too much memory. Throws
     // OperationAbandoned when the run no longer needs this work.
-    void Publish(Key key, Chunk& chunk, bool done, std::int64_t lines) {
+    // True when the caller now holds the right to write and writes its next rows directly.
+    bool Publish(Key key, Chunk& chunk, bool done, std::int64_t lines, std::uint64_t* shift) {
         std::unique_lock lock(mutex_);
         const std::size_t bytes = Cost(chunk);
         Slot& slot = slots_[key.file];
@@ -360,6 +391,35 @@ class Pool {
                                                                : limits_.maxWaitingBytes);
         });
         if (!done && (finished_ || key > stopAfter_)) throw OperationAbandoned();
+        return !done && TakeRightToWrite(key, shift);
+    }
+
+    bool TryDirect(Key key, std::uint64_t* shift) {
+        std::lock_guard lock(mutex_);
+        return TakeRightToWrite(key, shift);
+    }
+
+    // Takes the right to write for `key` when it is the work being written, nothing of it
+    // waits, and no other thread writes. The lock is held.
+    bool TakeRightToWrite(Key key, std::uint64_t* shift) {
+        if (draining_ || finished_ || failed_ || writing_ != key || key > stopAfter_) return false;
+        const Part& part = slots_[key.file].parts[key.part];
+        if (!part.ready.empty()) return false;
+        draining_ = true;
+        *shift = part.numbered ? 0 : base_;
+        return true;
+    }
+
+    // The end of work written directly: goes on with what waits after it, then lets go.
+    void EndDirect(Key key, std::int64_t lines) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[key.file];
+        slot.known = true;
+        Part& part = slot.parts[key.part];
+        part.done = true;
+        part.lines = lines;
+        DrainHeld(lock);
+        changed_.notify_all();
     }
 
     // Writes, in the run's order, what the work from `writing_` on has published, up to
@@ -371,6 +431,11 @@ class Pool {
     void Drain(std::unique_lock<std::mutex>& lock) {
         if (draining_ || finished_) return;
         draining_ = true;
+        DrainHeld(lock);
+    }
+
+    // Drain, by the thread that holds the right to write; lets go of it at the end.
+    void DrainHeld(std::unique_lock<std::mutex>& lock) {
         bool wrote = false;
         try {
             while (writing_.file < slots_.size() && writing_ <= stopAfter_) {
