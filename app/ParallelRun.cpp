@@ -450,16 +450,11 @@ class Pool {
                 const std::int64_t lines = part.lines;
                 for (const Chunk& c : chunks) waitingBytes_ -= Cost(c);
                 const Key key = writing_;
-                lock.unlock();
-                try {
+                Unlocked(lock, [&] {
                     for (const Chunk& chunk : chunks) {
                         if (!failed_) failed_ = Replay(chunk, writeTrap_, numbered ? 0 : base_);
                     }
-                } catch (...) {
-                    lock.lock();
-                    throw;
-                }
-                lock.lock();
+                });
                 wrote = true;
                 Keep(chunks);
                 if (!done) continue;
@@ -473,14 +468,7 @@ class Pool {
                 failed_ = false;
                 if (writing_.file < slots_.size() && writing_ <= stopAfter_) {
                     // The next file is begun at once, so its name shows while it is scanned.
-                    lock.unlock();
-                    try {
-                        BeginWriting(writing_.file);
-                    } catch (...) {
-                        lock.lock();
-                        throw;
-                    }
-                    lock.lock();
+                    Unlocked(lock, [&] { BeginWriting(writing_.file); });
                 }
             }
         } catch (const OperationAbandoned&) {
@@ -491,6 +479,17 @@ class Pool {
         }
         draining_ = false;
         if (wrote) changed_.notify_all();
+    }
+
+    // Runs `work` with the lock let go, and holds it again after, however `work` ends.
+    template <class Work>
+    static void Unlocked(std::unique_lock<std::mutex>& lock, Work&& work) {
+        lock.unlock();
+        struct Relock {
+            std::unique_lock<std::mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock{lock};
+        work();
     }
 
     void BeginWriting(std::size_t file) {

@@ -97,9 +97,24 @@ bool ListingOrderLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names) {
+namespace {
+
+// The positions of `names` ordered by their keys, ties broken by the names' bytes.
+template <class Key>
+std::vector<std::size_t> OrderByKeys(const std::vector<Key>& keys,
+                                     const std::vector<std::string_view>& names) {
     std::vector<std::size_t> order(names.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
+        return names[a] < names[b];
+    });
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names) {
     if (std::all_of(names.begin(), names.end(), [](std::string_view n) { return IsAscii(n); })) {
         // All ASCII: the upper-cased bytes order the names as their UTF-16 form would.
         std::vector<std::string> keys;
@@ -108,21 +123,13 @@ std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names
             std::string& key = keys.emplace_back(name);
             for (char& c : key) c = AsciiUpper(c);
         }
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
-            return names[a] < names[b];
-        });
-        return order;
+        return OrderByKeys(keys, names);
     }
     // Each name's upper-cased form is made once, not at every comparison.
     std::vector<std::u16string> keys;
     keys.reserve(names.size());
     for (std::string_view name : names) keys.push_back(UpperText(name));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (const int c = keys[a].compare(keys[b]); c != 0) return c < 0;
-        return names[a] < names[b];
-    });
-    return order;
+    return OrderByKeys(keys, names);
 }
 
 void SortInListingOrder(std::vector<std::string>& names) {

@@ -24,44 +24,18 @@
 #include "platform/qt/QtSettingsStore.h"
 #endif
 
+#include "tests/support/RunArgv.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;     // exit status; -1 when the program did not exit normally
-    std::string output;  // standard output
-};
+using Outcome = tarnwell::testing::CapturedRun;
+using tarnwell::testing::RunArgv;
 
 // Runs a program with extra environment variables ("NAME=value"), standard output captured.
 Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        for (const std::string& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    Outcome outcome;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-        outcome.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        outcome.status = WEXITSTATUS(status);
-    }
-    return outcome;
+    return RunArgv(argv, env);
 }
 
 std::string ReadFile(const fs::path& path) {
