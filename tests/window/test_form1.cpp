@@ -28,7 +28,7 @@
 #include <thread>
 #include <utility>
 
-#include "FakePlatform.h"
+#include "WindowFakes.h"
 #include "engine/LineSource.h"
 #include "output/OutputTarget.h"
 #include "platform/PosixFileSystem.h"
@@ -45,7 +45,7 @@ using platform::PointerState;
 
 const std::string kSource = TARNWELL_SOURCE_DIR;
 
-class Form1Test : public testing::Test {
+class Form1Test : public testing::Test, protected WindowFakes {
   protected:
     void SetUp() override {
         // The program's folder: the shipped samples, nothing else unless a test adds it.
@@ -58,8 +58,7 @@ class Form1Test : public testing::Test {
 
     Form1& Load() {
         form = std::make_unique<Form1>(
-            Form1Environment{dialogs, store, files, shell, clipboard, reporter, app.Path(),
-                             [this] { return draw; }, [this] { ++programEnds; }});
+            Environment([this] { return draw; }, [this] { ++programEnds; }));
         form->Form_Load();
         form->show();
         return *form;
@@ -102,16 +101,8 @@ class Form1Test : public testing::Test {
         ASSERT_TRUE(ran);
     }
 
-    TempFolder app;
-    FakeDialogs dialogs;
-    MemoryStore store;
-    platform::PosixFileSystem files;
-    FakeShell shell;
-    FakeClipboard clipboard;
-    RecordingReporter reporter;
     int draw = 50;
     int programEnds = 0;
-    std::unique_ptr<Form1> form;
 };
 
 // Start-up -------------------------------------------------------------------------------

@@ -11,9 +11,7 @@
 #include <QTableView>
 #include <map>
 
-#include "FakePlatform.h"
-#include "platform/PosixFileSystem.h"
-#include "window/Form1.h"
+#include "WindowFakes.h"
 #include "window/WindowLayout.h"
 
 namespace tarnwell {
@@ -64,12 +62,10 @@ TEST(WindowLayoutTest, OpeningSizeKeepsToTheFreeArea) {
     EXPECT_EQ(AllowedMinimum(QSize(536, 600), QSize(683, 384), frame), QSize(536, 336));
 }
 
-class WindowFitTest : public testing::Test {
+class WindowFitTest : public testing::Test, protected WindowFakes {
   protected:
     Form1& Open() {
-        form = std::make_unique<Form1>(Form1Environment{dialogs, store, files, shell, clipboard,
-                                                        reporter, app.Path(), [] { return 50; },
-                                                        [] {}});
+        form = std::make_unique<Form1>(Environment([] { return 50; }, [] {}));
         form->Form_Load();
         form->FitToScreen();
         form->show();
@@ -81,15 +77,6 @@ class WindowFitTest : public testing::Test {
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-
-    TempFolder app;
-    FakeDialogs dialogs;
-    MemoryStore store;
-    platform::PosixFileSystem files;
-    FakeShell shell;
-    FakeClipboard clipboard;
-    RecordingReporter reporter;
-    std::unique_ptr<Form1> form;
 };
 
 // It opens inside the screen's free area with room for a title bar, and scrolling brings
