@@ -3,19 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "engine/LineReader.h"
 #include "engine/LineSource.h"
@@ -23,6 +18,7 @@
 #include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
+#include "tests/output/TempFolder.h"
 
 namespace tarnwell {
 namespace {
@@ -351,20 +347,16 @@ TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {
 // each by its whole path reads, and fail as that would, whatever folder comes next.
 TEST(FolderHandleTest, OpensWhatTheWholePathOpens) {
     namespace fs = std::filesystem;
-    const fs::path root =
-        fs::temp_directory_path() / ("tarnwell-folders-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const testing::TempFolder folders;
+    const fs::path root = fs::path(folders.Path("a")).parent_path();
     fs::create_directories(root / "a");
     fs::create_directories(root / "b");
-    const auto write = [](const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    };
-    write(root / "a" / "one.txt", "one");
-    write(root / "a" / "two.txt", "two");
-    write(root / "b" / "three.txt", "three");
+    folders.Write("a/one.txt", "one");
+    folders.Write("a/two.txt", "two");
+    folders.Write("b/three.txt", "three");
+    folders.Write("here.txt", "here");
     const fs::path cwd = fs::current_path();
     fs::current_path(root);
-    write("here.txt", "here");
 
     struct Case {
         std::string path;
@@ -400,7 +392,6 @@ TEST(FolderHandleTest, OpensWhatTheWholePathOpens) {
         }
     }
     fs::current_path(cwd);
-    fs::remove_all(root);
 }
 
 }  // namespace
