@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -56,7 +55,7 @@ struct Chunk {
 // What one range's scan (a whole file's, when it is not split) published and the writer
 // has not taken yet.
 struct Part {
-    std::deque<Chunk> ready;
+    std::vector<Chunk> ready;  // empty without taking memory, as most parts' are
     bool done = false;
     std::int64_t lines = 0;  // the lines of the range, once done
     bool numbered = false;   // its rows' line numbers are those in the whole file already
@@ -68,10 +67,15 @@ std::size_t Cost(const Chunk& chunk) {
     return chunk.bytes.size() + chunk.events.size() * sizeof(Event);
 }
 
-// One file of the run, in one part or in ranges.
+// One file of the run, in one part or in ranges. A run may hold a slot for each of
+// hundreds of thousands of small files, so a file in one part takes no memory of its own.
 struct Slot {
-    std::vector<Part> parts = std::vector<Part>(1);
-    bool known = false;  // parts has its final size
+    Part first;
+    std::vector<Part> later;  // the ranges after the first of a split file
+    bool known = false;       // the parts are all there
+
+    std::size_t PartCount() const { return 1 + later.size(); }
+    Part& operator[](std::size_t part) { return part == 0 ? first : later[part - 1]; }
 };
 
 // A split file: its source, read at offsets by every range's scan, and its ranges.
@@ -271,16 +275,18 @@ class Pool {
     // Throws OperationAbandoned when the run no longer needs this range.
     std::int64_t LinesBefore(Key key) {
         std::unique_lock lock(mutex_);
-        std::vector<Part>& parts = slots_[key.file].parts;
-        changed_.wait(lock, [&] {
-            return finished_ || key > stopAfter_ ||
-                   std::all_of(parts.begin(), parts.begin() + key.part,
-                               [](const Part& p) { return p.done; });
-        });
+        Slot& slot = slots_[key.file];
+        const auto before = [&] {
+            for (std::size_t part = 0; part < key.part; ++part) {
+                if (!slot[part].done) return false;
+            }
+            return true;
+        };
+        changed_.wait(lock, [&] { return finished_ || key > stopAfter_ || before(); });
         if (finished_ || key > stopAfter_) throw OperationAbandoned();
         std::int64_t lines = 0;
-        for (std::size_t part = 0; part < key.part; ++part) lines += parts[part].lines;
-        parts[key.part].numbered = true;
+        for (std::size_t part = 0; part < key.part; ++part) lines += slot[part].lines;
+        slot[key.part].numbered = true;
         return lines;
     }
 
@@ -337,7 +343,7 @@ class Pool {
         split->source = std::move(source);
         {
             std::lock_guard lock(mutex_);
-            slots_[file].parts.resize(split->ranges.size());
+            slots_[file].later.resize(split->ranges.size() - 1);
             slots_[file].known = true;
             for (std::size_t part = 1; part < split->ranges.size(); ++part) {
                 ranges_.insert({{file, part}, split});
@@ -369,7 +375,7 @@ class Pool {
         const std::size_t bytes = Cost(chunk);
         Slot& slot = slots_[key.file];
         slot.known = true;
-        Part& part = slot.parts[key.part];
+        Part& part = slot[key.part];
         if (!chunk.events.empty()) {
             part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
@@ -403,7 +409,7 @@ class Pool {
     // waits, and no other thread writes. The lock is held.
     bool TakeRightToWrite(Key key, std::uint64_t* shift) {
         if (draining_ || finished_ || failed_ || writing_ != key || key > stopAfter_) return false;
-        const Part& part = slots_[key.file].parts[key.part];
+        const Part& part = slots_[key.file][key.part];
         if (!part.ready.empty()) return false;
         draining_ = true;
         *shift = part.numbered ? 0 : base_;
@@ -415,7 +421,7 @@ class Pool {
         std::unique_lock lock(mutex_);
         Slot& slot = slots_[key.file];
         slot.known = true;
-        Part& part = slot.parts[key.part];
+        Part& part = slot[key.part];
         part.done = true;
         part.lines = lines;
         DrainHeld(lock);
@@ -441,9 +447,9 @@ class Pool {
             while (writing_.file < slots_.size() && writing_ <= stopAfter_) {
                 Slot& slot = slots_[writing_.file];
                 if (!slot.known) break;
-                Part& part = slot.parts[writing_.part];
+                Part& part = slot[writing_.part];
                 if (part.ready.empty() && !part.done) break;
-                std::deque<Chunk> chunks;
+                std::vector<Chunk> chunks;
                 chunks.swap(part.ready);
                 const bool done = part.done;
                 const bool numbered = part.numbered;
@@ -459,7 +465,7 @@ class Pool {
                 Keep(chunks);
                 if (!done) continue;
                 base_ += static_cast<std::uint64_t>(lines);
-                if (key.part + 1 < slot.parts.size()) {
+                if (key.part + 1 < slot.PartCount()) {
                     writing_ = {key.file, key.part + 1};
                     continue;
                 }
@@ -504,7 +510,7 @@ class Pool {
 
     // Keeps a few written chunks of a full chunk's size, emptied, for the scans to fill
     // again. The lock is held.
-    void Keep(std::deque<Chunk>& chunks) {
+    void Keep(std::vector<Chunk>& chunks) {
         const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
         for (Chunk& chunk : chunks) {
             if (spare_.size() >= most) break;
