@@ -118,7 +118,10 @@ class Pool {
     // A scan's row sink, reporter and yielder: collects into chunks and publishes them.
     class Collector : public RowSink, public ErrorReporter, public Yielder {
       public:
-        Collector(Pool& pool, Key key) : pool_(pool), key_(key) {}
+        // `room` is an emptied chunk to fill first, so that a scan does not grow its rows'
+        // memory from nothing.
+        Collector(Pool& pool, Key key, Chunk room)
+            : pool_(pool), key_(key), chunk_(std::move(room)) {}
         void SetTrap(Trap* trap) { trap_ = trap; }
 
         void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
@@ -157,7 +160,7 @@ class Pool {
 
         void Publish(bool done, std::int64_t lines = 0) {
             if (direct_) {
-                if (done) pool_.EndDirect(key_, lines);
+                if (done) pool_.EndDirect(key_, lines, chunk_);
                 return;
             }
             direct_ = pool_.Publish(key_, chunk_, done, lines, &shift_);
@@ -184,6 +187,7 @@ class Pool {
         FolderHandle folder;  // the folder of this thread's previous file
         for (;;) {
             RangeTask task;
+            Chunk room;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
@@ -199,11 +203,15 @@ class Pool {
                 } else {
                     return;
                 }
+                if (!spare_.empty()) {
+                    room = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
             if (task.file) {
-                if (task.key <= StopKey()) ScanRange(task);
+                if (task.key <= StopKey()) ScanRange(task, std::move(room));
             } else if (task.key <= StopKey()) {
-                Scan(task.key.file, folder);
+                Scan(task.key.file, folder, std::move(room));
             } else {
                 Opened();
                 return;
@@ -220,8 +228,8 @@ class Pool {
     }
 
     // Opens a file and scans it, or its first range after handing the others to the pool.
-    void Scan(std::size_t file, FolderHandle& folder) {
-        Collector collector(*this, {file, 0});
+    void Scan(std::size_t file, FolderHandle& folder, Chunk room) {
+        Collector collector(*this, {file, 0}, std::move(room));
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
@@ -253,8 +261,8 @@ class Pool {
         Finish(collector, {file, 0}, abandoned, lines);
     }
 
-    void ScanRange(const RangeTask& task) {
-        Collector collector(*this, task.key);
+    void ScanRange(const RangeTask& task, Chunk room) {
+        Collector collector(*this, task.key, std::move(room));
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
@@ -380,12 +388,14 @@ class Pool {
             part.ready.push_back(std::move(chunk));
             waitingBytes_ += bytes;
             // A scan that goes on fills a written chunk again, whose memory is in place
-            // already; a file's first chunk grows from nothing, so small files stay small.
+            // already.
             chunk = {};
             if (!done && !spare_.empty()) {
                 chunk = std::move(spare_.back());
                 spare_.pop_back();
             }
+        } else if (done) {
+            Recycle(chunk);
         }
         part.done = done;
         part.lines = lines;
@@ -417,8 +427,9 @@ class Pool {
     }
 
     // The end of work written directly: goes on with what waits after it, then lets go.
-    void EndDirect(Key key, std::int64_t lines) {
+    void EndDirect(Key key, std::int64_t lines, Chunk& unused) {
         std::unique_lock lock(mutex_);
+        Recycle(unused);
         Slot& slot = slots_[key.file];
         slot.known = true;
         Part& part = slot[key.part];
@@ -508,20 +519,22 @@ class Pool {
         writeTrap_(124, [&] { host_.BeginFile(position, path); });
     }
 
-    // Keeps a few written chunks of a full chunk's size, emptied, for the scans to fill
-    // again. The lock is held.
+    // Keeps a few written chunks, emptied, for the scans to fill again: filling memory
+    // in place costs far less than growing fresh memory for every file. The lock is held.
     void Keep(std::vector<Chunk>& chunks) {
+        for (Chunk& chunk : chunks) Recycle(chunk);
+    }
+
+    void Recycle(Chunk& chunk) {
         const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
-        for (Chunk& chunk : chunks) {
-            if (spare_.size() >= most) break;
-            if (chunk.bytes.capacity() + chunk.events.capacity() * sizeof(Event) < kChunkBytes) {
-                continue;
-            }
-            chunk.bytes.clear();
-            chunk.events.clear();
-            chunk.reports.clear();
-            spare_.push_back(std::move(chunk));
+        if (spare_.size() >= most ||
+            (chunk.bytes.capacity() == 0 && chunk.events.capacity() == 0)) {
+            return;
         }
+        chunk.bytes.clear();
+        chunk.events.clear();
+        chunk.reports.clear();
+        spare_.push_back(std::move(chunk));
     }
 
     // True when the chunk took the file's rows back.
