@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/BatchRead.h"
 #include "engine/LineSource.h"
 #include "engine/Main.h"
 #include "engine/RangeScan.h"
@@ -94,8 +95,9 @@ struct RangeTask {
 
 class Pool {
   public:
-    Pool(ConsoleHost& host, const FixedModeSource& mode, const ParallelLimits& limits)
-        : host_(host), mode_(mode), limits_(limits), slots_(host.Paths().size()) {}
+    Pool(ConsoleHost& host, const FixedModeSource& mode, const ParallelLimits& limits,
+         const std::vector<bool>& listed)
+        : host_(host), mode_(mode), limits_(limits), listed_(listed), slots_(host.Paths().size()) {}
 
     // The calling thread is one of the workers. There is no writer thread: whoever
     // publishes the rows of the work being written writes them, so no thread is woken per
@@ -181,13 +183,19 @@ class Pool {
         std::uint64_t shift_ = 0;  // added to the line numbers of rows written directly
     };
 
-    // Takes the ranges of split files first, earliest first, then the next file; waits
-    // while a file being opened may still add ranges.
+    // Takes the ranges of split files first, earliest first, then the next file, or the
+    // next few listed files to be read together; waits while a file being opened may still
+    // add ranges.
     void Work() {
         FolderHandle folder;  // the folder of this thread's previous file
+        std::unique_ptr<BatchReader> batch;
+        if (limits_.batchFiles > 1 && !listed_.empty()) {
+            batch = BatchReader::Make(limits_.batchFiles, limits_.batchFileBytes);
+        }
+        std::vector<const std::string*> paths;
         for (;;) {
             RangeTask task;
-            Chunk room;
+            std::size_t files = 1;  // consecutive files taken, from task.key.file on
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
@@ -198,25 +206,48 @@ class Pool {
                     task = *ranges_.begin();
                     ranges_.erase(ranges_.begin());
                 } else if (next_ < slots_.size()) {
-                    task.key = {next_++, 0};
-                    ++opening_;
+                    task.key = {next_, 0};
+                    files = BatchAt(next_, batch.get());
+                    next_ += files;
+                    opening_ += static_cast<int>(files);
                 } else {
                     return;
                 }
-                if (!spare_.empty()) {
-                    room = std::move(spare_.back());
-                    spare_.pop_back();
-                }
             }
             if (task.file) {
-                if (task.key <= StopKey()) ScanRange(task, std::move(room));
-            } else if (task.key <= StopKey()) {
-                Scan(task.key.file, folder, std::move(room));
-            } else {
-                Opened();
-                return;
+                if (task.key <= StopKey()) ScanRange(task);
+                continue;
+            }
+            if (files > 1) {
+                paths.clear();
+                for (std::size_t i = 0; i < files; ++i) {
+                    paths.push_back(&host_.Paths()[task.key.file + i]);
+                }
+                batch->Read(paths);
+            }
+            for (std::size_t i = 0; i < files; ++i) {
+                const std::size_t file = task.key.file + i;
+                if (Key{file, 0} > StopKey()) {
+                    for (; i < files; ++i) Opened();
+                    return;
+                }
+                std::optional<std::string_view> content;
+                if (files > 1) content = batch->Content(i);
+                Scan(file, folder, content);
             }
         }
+    }
+
+    // How many files from `file` on to read together: listed files only, and no more than
+    // leaves the other threads their share of what remains. The lock is held.
+    std::size_t BatchAt(std::size_t file, BatchReader* batch) const {
+        if (batch == nullptr || batch->MostFiles() < 2) return 1;
+        const std::size_t threads = static_cast<std::size_t>(std::max(1, limits_.threads));
+        const std::size_t most = std::min(
+            batch->MostFiles(), std::max<std::size_t>(1, (slots_.size() - file) / threads));
+        std::size_t files = 0;
+        while (files < most && file + files < listed_.size() && listed_[file + files]) ++files;
+        return std::max<std::size_t>(1, files);
     }
 
     void Opened() {
@@ -228,8 +259,9 @@ class Pool {
     }
 
     // Opens a file and scans it, or its first range after handing the others to the pool.
-    void Scan(std::size_t file, FolderHandle& folder, Chunk room) {
-        Collector collector(*this, {file, 0}, std::move(room));
+    // `content`, when given, is the whole file read already.
+    void Scan(std::size_t file, FolderHandle& folder, std::optional<std::string_view> content) {
+        Collector collector(*this, {file, 0}, TakeSpare());
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
@@ -238,8 +270,10 @@ class Pool {
         try {
             std::unique_ptr<LineSource> source;
             trap(124, [&] {
-                source = OpenInput(
-                    host_.Paths()[file], limits_.input, [] {}, &folder);
+                const std::string& path = host_.Paths()[file];
+                source = content ? OpenReadInput(path, *content, limits_.input, [] {})
+                                 : OpenInput(
+                                       path, limits_.input, [] {}, &folder);
             });
             std::shared_ptr<SplitFile> split;
             if (source) split = Split(file, source);
@@ -261,8 +295,8 @@ class Pool {
         Finish(collector, {file, 0}, abandoned, lines);
     }
 
-    void ScanRange(const RangeTask& task, Chunk room) {
-        Collector collector(*this, task.key, std::move(room));
+    void ScanRange(const RangeTask& task) {
+        Collector collector(*this, task.key, TakeSpare());
         Trap trap(collector, tags::kPushButton2);
         collector.SetTrap(&trap);
         bool abandoned = false;
@@ -525,6 +559,14 @@ class Pool {
         for (Chunk& chunk : chunks) Recycle(chunk);
     }
 
+    Chunk TakeSpare() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) return {};
+        Chunk chunk = std::move(spare_.back());
+        spare_.pop_back();
+        return chunk;
+    }
+
     void Recycle(Chunk& chunk) {
         const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
         if (spare_.size() >= most ||
@@ -567,6 +609,7 @@ class Pool {
     ConsoleHost& host_;
     const FixedModeSource& mode_;
     const ParallelLimits& limits_;
+    const std::vector<bool>& listed_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -602,8 +645,8 @@ bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits) {
 }
 
 void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
-                             const ParallelLimits& limits) {
-    Pool pool(host, mode, limits);
+                             const ParallelLimits& limits, const std::vector<bool>& listed) {
+    Pool pool(host, mode, limits, listed);
     pool.Run();
 }
 

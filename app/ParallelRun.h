@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/ConsoleHost.h"
 #include "engine/OpenInput.h"
@@ -25,6 +26,11 @@ struct ParallelLimits {
     // threads scan side by side (where the ranges give exactly the rows of one pass).
     std::uint64_t splitFilesOver = std::uint64_t(64) << 20;
     std::uint64_t rangeBytes = std::uint64_t(4) << 20;
+    // Files a folder listing showed to be regular files are read this many at a time, each
+    // whole when it holds at most batchFileBytes (where the system allows: see BatchReader).
+    // 0 reads every file by itself.
+    std::size_t batchFiles = 32;
+    std::size_t batchFileBytes = std::size_t(64) << 10;
     StreamLimits stream;
     InputOptions input{true, true};  // standard input and pipes as streams, documents read
 };
@@ -39,7 +45,9 @@ struct ParallelLimits {
 // file then takes the pool too).
 bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits);
 
+// `listed` tells, per path of the host, that a folder listing showed it to be a regular
+// file (it may be empty: none was).
 void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
-                             const ParallelLimits& limits);
+                             const ParallelLimits& limits, const std::vector<bool>& listed = {});
 
 }  // namespace tarnwell

@@ -77,7 +77,9 @@ struct Options {
     bool raw = false;
     int threads = 0;               // 0: the cores this process may use
     std::uint64_t rangeBytes = 0;  // 0: large files are cut into ranges of the default size
+    int batchFiles = -1;           // -1: listed files are read together as many as by default
     std::vector<std::string> paths;
+    std::vector<bool> listed;  // per path: a folder listing showed it to be a regular file
 };
 
 // The formats that need every row before their first line is written.
@@ -111,19 +113,24 @@ class NoYield : public Yielder {
 
 // The input list as the window's drop builds it: a folder adds the files of its whole
 // tree that match "*." + ext, any other path is taken unchanged ("-" always means
-// standard input).
+// standard input). `listed` tells which paths came from a folder's listing, which takes
+// regular files only.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
-                                       const std::string& ext, ErrorReporter& reporter) {
+                                       const std::string& ext, ErrorReporter& reporter,
+                                       std::vector<bool>& listed) {
     platform::PosixFileSystem files;
     NoYield yielder;
     PathList list;
     Trap trap(reporter, tags::kPushButton5);
+    listed.clear();
     for (const std::string& path : paths) {
-        if (path != kStandardInputPath && files.IsFolder(path)) {
+        const bool folder = path != kStandardInputPath && files.IsFolder(path);
+        if (folder) {
             AddFolder::AddFolderTreeToList(list, files, yielder, reporter, path, "*." + ext, &trap);
         } else {
             list.Append(path);
         }
+        listed.resize(list.Paths().size(), folder);
     }
     return list.TakePaths();
 }
@@ -169,10 +176,11 @@ int Run(const Options& options) {
     limits.threads = threads;
     limits.input.documents = !options.raw;
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
+    if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
         (options.paths.size() > 1 ||
          (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
-        RunExtractionInParallel(host, mode, limits);
+        RunExtractionInParallel(host, mode, limits, options.listed);
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
@@ -281,6 +289,8 @@ int main(int argc, char** argv) {
     // Not shown in the help: the size of the ranges a large file is cut into, and the size
     // from which it is cut, for checking the ranges on small files.
     app.add_option("--range-bytes", options.rangeBytes)->group("")->check(CLI::Range(1, 1 << 30));
+    // Not shown either: how many listed files are read together (0: each by itself).
+    app.add_option("--batch-files", options.batchFiles)->group("")->check(CLI::Range(0, 1024));
     app.add_flag("--list-files", options.listFiles,
                  "print the files that would be read, one per line (control characters\n"
                  "and backslashes escaped as in C), and read none");
@@ -315,7 +325,7 @@ int main(int argc, char** argv) {
         options.paths.emplace_back(kStandardInputPath);
     }
     ConsoleReporter expansionReporter(false);
-    options.paths = ExpandFolders(options.paths, options.ext, expansionReporter);
+    options.paths = ExpandFolders(options.paths, options.ext, expansionReporter, options.listed);
     const bool expansionFailed = expansionReporter.Count() > 0;
     const int result = options.listFiles ? ListFiles(options) : Run(options);
     return expansionFailed ? status::kTrouble : result;

@@ -80,6 +80,24 @@ bool ReadOn(LineSource& source, std::string& bytes, std::size_t limit) {
     }
 }
 
+// What the process's memory budget has left.
+std::size_t BudgetLeft() {
+    MemoryAccount& memory = ProcessMemory();
+    return memory.Budget() - std::min(memory.Budget(), memory.Used());
+}
+
+// The text of a document whose bytes are all held, or the bytes when they are no document
+// this reads; held against the memory account while the scan reads it.
+std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& path,
+                                         std::size_t left, const std::function<void()>& yield) {
+    std::optional<std::string> text =
+        documents::ConvertToText(bytes, path, left - std::min(left, bytes.size()), yield);
+    std::string kept = text ? std::move(*text) : std::move(bytes);
+    const std::size_t size = kept.size();
+    if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
+    return std::make_unique<AccountedText>(std::move(kept), size);
+}
+
 }  // namespace
 
 std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
@@ -118,8 +136,7 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
     }
 
     // A document: all its bytes, then its text, each within what the budget has left.
-    MemoryAccount& memory = ProcessMemory();
-    const std::size_t left = memory.Budget() - std::min(memory.Budget(), memory.Used());
+    const std::size_t left = BudgetLeft();
     std::string bytes;
     if (source->CanReadAt()) {
         if (source->SizeHint() && *source->SizeHint() > left) throw Failure(kTooLarge);
@@ -127,12 +144,19 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
         bytes = std::move(head);
     }
     if (!ReadOn(*source, bytes, left)) throw Failure(kTooLarge);
-    std::optional<std::string> text =
-        documents::ConvertToText(bytes, path, left - std::min(left, bytes.size()), yield);
-    std::string kept = text ? std::move(*text) : std::move(bytes);
-    const std::size_t size = kept.size();
-    if (!memory.TryTake(size)) throw Failure(kTooLarge);
-    return std::make_unique<AccountedText>(std::move(kept), size);
+    return DocumentText(std::move(bytes), path, left, yield);
+}
+
+std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
+                                          const InputOptions& options,
+                                          const std::function<void()>& yield) {
+    if (!options.documents ||
+        documents::Detect(content.substr(0, documents::kHeadBytes), path).IsPlainText()) {
+        return MemorySource::Viewing(content);
+    }
+    const std::size_t left = BudgetLeft();
+    if (content.size() > left) throw Failure(kTooLarge);
+    return DocumentText(std::string(content), path, left, yield);
 }
 
 }  // namespace tarnwell

@@ -31,4 +31,10 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
                                       const std::function<void()>& yield,
                                       FolderHandle* folder = nullptr);
 
+// The same for an input whose whole content was read already: the source is what OpenInput
+// gives for a file holding `content`, which must outlive it.
+std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
+                                          const InputOptions& options,
+                                          const std::function<void()>& yield);
+
 }  // namespace tarnwell

@@ -33,6 +33,20 @@ TEST(ExtractParallelTest, ThreadsGiveTheSameBytesAsOne) {
         tree.File("letters/" + std::to_string(i % 4) + "/l" + std::to_string(i) + ".txt",
                   Letters(random, i % 7 == 0 ? 0 : int(random() % 200)));
     }
+    // Files read together hold all of a file when it fits, or give it to the usual reading:
+    // both sides of that size (a ZIP line at the start and at the very end), and documents,
+    // which are told by their first bytes.
+    for (const std::size_t size : {std::size_t(65535), std::size_t(65536), std::size_t(65537)}) {
+        std::string text = "Springfield, IL 62704\n";
+        while (text.size() < size) text += "12 Elm St\n";
+        text.resize(size - 6);
+        text += "\n62704";
+        tree.File("letters/edge/e" + std::to_string(size) + ".txt", text);
+    }
+    tree.File("letters/edge/page.html",
+              "<html><body><p>12 Elm St</p><p>Springfield, IL 62704</p></body></html>\n");
+    tree.File("letters/edge/note.eml",
+              "From: a@example.com\nSubject: hi\n\nJane Roe\nBoston, MA 02101\n");
     // Files whose rows fill more than one published chunk (all lines below would make them
     // square in size, so that mode reads the small ones only).
     for (int i = 0; i < 3; ++i) tree.File("big/b" + std::to_string(i), Letters(random, 12000));
@@ -46,7 +60,7 @@ TEST(ExtractParallelTest, ThreadsGiveTheSameBytesAsOne) {
         for (const char* format : {"rows", "csv", "jsonl", "records"}) {
             const std::string arguments = " --mode " + mode + " --format " + format + " " + inputs;
             const auto one = RunProgram(TARNWELL_EXTRACT " -j 1" + arguments, tree.Root());
-            for (const char* threads : {"2", "5"}) {
+            for (const char* threads : {"2", "5", "2 --batch-files 3", "2 --batch-files 0"}) {
                 const auto many = RunProgram(
                     TARNWELL_EXTRACT " -j " + std::string(threads) + arguments, tree.Root());
                 SCOPED_TRACE(arguments + " with " + threads + " threads");

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
+#include "engine/BatchRead.h"
 #include "engine/LineReader.h"
 #include "engine/LineSource.h"
 #include "engine/MemoryBudget.h"
@@ -392,6 +394,49 @@ TEST(FolderHandleTest, OpensWhatTheWholePathOpens) {
         }
     }
     fs::current_path(cwd);
+}
+
+// Files read together: each one's whole content when it fits, nothing for one that cannot be
+// opened or read or holds more (its caller reads it the usual way); the same ring serves
+// batch after batch.
+TEST(BatchReaderTest, GivesWholeFilesThatFitAndNothingElse) {
+    constexpr std::size_t kBytes = 16;
+    const auto batch = BatchReader::Make(4, kBytes);
+    if (!batch) GTEST_SKIP() << "io_uring is not available here";
+    const testing::TempFolder folder;
+    std::filesystem::create_directories(folder.Path("sub"));
+    struct Case {
+        std::string name;
+        std::optional<std::string> bytes;    // written, or nothing: no such file
+        std::optional<std::string> content;  // what the batch gives
+    };
+    const std::vector<std::vector<Case>> batches = {
+        {{"small.txt", "12 Elm St\n", "12 Elm St\n"},
+         {"empty.txt", "", ""},
+         {"exact.txt", std::string(kBytes, 'x'), std::string(kBytes, 'x')},
+         {"over.txt", std::string(kBytes + 1, 'x'), std::nullopt}},
+        {{"missing.txt", std::nullopt, std::nullopt},
+         {"sub", std::nullopt, std::nullopt},  // a folder
+         {"again.txt", "Boston, MA 02101", "Boston, MA 02101"}},
+    };
+    for (const auto& cases : batches) {
+        std::vector<std::string> paths;
+        for (const Case& c : cases) {
+            if (c.bytes) folder.Write(c.name, *c.bytes);
+            paths.push_back(folder.Path(c.name));
+        }
+        std::vector<const std::string*> names;
+        for (const std::string& path : paths) names.push_back(&path);
+        batch->Read(names);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const std::optional<std::string_view> got = batch->Content(i);
+            ASSERT_EQ(got.has_value(), cases[i].content.has_value());
+            if (got) {
+                EXPECT_EQ(*got, *cases[i].content);
+            }
+        }
+    }
 }
 
 }  // namespace
