@@ -193,6 +193,9 @@ class Pool {
             batch = BatchReader::Make(limits_.batchFiles, limits_.batchFileBytes);
         }
         std::vector<const std::string*> paths;
+        // Files taken one by one before batches are tried again, after a batch in which
+        // most files were too large to be read whole: reading their start twice is waste.
+        std::size_t alone = 0;
         for (;;) {
             RangeTask task;
             std::size_t files = 1;  // consecutive files taken, from task.key.file on
@@ -207,7 +210,8 @@ class Pool {
                     ranges_.erase(ranges_.begin());
                 } else if (next_ < slots_.size()) {
                     task.key = {next_, 0};
-                    files = BatchAt(next_, batch.get());
+                    files = BatchAt(next_, alone > 0 ? nullptr : batch.get());
+                    alone -= std::min(alone, files);
                     next_ += files;
                     opening_ += static_cast<int>(files);
                 } else {
@@ -224,6 +228,9 @@ class Pool {
                     paths.push_back(&host_.Paths()[task.key.file + i]);
                 }
                 batch->Read(paths);
+                std::size_t whole = 0;
+                for (std::size_t i = 0; i < files; ++i) whole += batch->Content(i) ? 1 : 0;
+                if (2 * whole < files) alone = 4 * batch->MostFiles();
             }
             for (std::size_t i = 0; i < files; ++i) {
                 const std::size_t file = task.key.file + i;
