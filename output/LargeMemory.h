@@ -15,6 +15,13 @@ void* AllocateLarge(std::size_t bytes);
 // `bytes` is what was asked of AllocateLarge.
 void FreeLarge(void* memory, std::size_t bytes) noexcept;
 
+// Asks a helper thread to fault in `bytes` of memory from `memory` on (memory from
+// AllocateLarge of a huge page or more, not yet written), so that the thread that fills it
+// later does not stop for page faults: on a machine that hands freed memory back to its
+// host, each fresh page costs more than filling it. The contents are not touched. Where
+// the system cannot do it, nothing happens. FreeLarge waits for the helper to let go.
+void FaultInAhead(void* memory, std::size_t bytes) noexcept;
+
 // The allocator of std::vector for such arrays.
 template <class T>
 struct LargeAllocator {

@@ -1,6 +1,7 @@
 #include "output/ResultRows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,8 +14,16 @@ std::size_t ResultsMemoryBudget() {
     return MemoryBudget();
 }
 
+namespace {
+
+// Offsets per huge page, and how far past their end the offsets' room is faulted in ahead.
+constexpr std::size_t kOffsetsPerPage = kHugePageSize / sizeof(std::uint64_t);
+constexpr std::size_t kOffsetsAhead = 2 * kOffsetsPerPage;
+
+}  // namespace
+
 std::size_t ResultRows::MemoryUsed() const {
-    return capacity_ + blocks_.capacity() * sizeof(Block) +
+    return capacity_ + (ahead_ ? kBlockSize : 0) + blocks_.capacity() * sizeof(Block) +
            (starts_.capacity() + ends_.capacity()) * sizeof(std::uint64_t);
 }
 
@@ -27,6 +36,7 @@ void ResultRows::Append(std::string_view row) {
         if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
         block.used += row.size();
         ends_.push_back(end + row.size());
+        if (ends_.size() % kOffsetsPerPage == 0) FaultInEndsAhead();
         return;
     }
     const std::uint64_t end = Bytes();
@@ -38,8 +48,9 @@ void ResultRows::Append(std::string_view row) {
         return std::max<std::size_t>(16, 2 * capacity);
     };
     std::size_t growth = 0;
+    const bool takesAhead = newBlock && ahead_ && row.size() <= kBlockSize;
     if (newBlock) {
-        growth += std::max(kBlockSize, row.size());
+        if (!takesAhead) growth += std::max(kBlockSize, row.size());
         if (starts_.size() == starts_.capacity()) growth += larger(starts_.capacity()) * 8;
         if (blocks_.size() == blocks_.capacity()) {
             growth += larger(blocks_.capacity()) * sizeof(Block);
@@ -53,13 +64,16 @@ void ResultRows::Append(std::string_view row) {
     charged_ += growth;
 
     // Every allocation first, so that a failing one leaves the store as it was.
-    if (ends_.size() == ends_.capacity()) ends_.reserve(larger(ends_.capacity()));
+    if (ends_.size() == ends_.capacity()) {
+        ends_.reserve(larger(ends_.capacity()));
+        FaultInEndsAhead();
+    }
     if (newBlock) {
         if (starts_.size() == starts_.capacity()) starts_.reserve(larger(starts_.capacity()));
         if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
         Block block;
         block.capacity = std::max(kBlockSize, row.size());
-        block.bytes = MakeLargeBytes(block.capacity);
+        block.bytes = takesAhead ? std::move(ahead_) : MakeLargeBytes(block.capacity);
         capacity_ += block.capacity;
         blocks_.push_back(std::move(block));
         starts_.push_back(end);
@@ -68,7 +82,35 @@ void ResultRows::Append(std::string_view row) {
     if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
     block.used += row.size();
     ends_.push_back(end + row.size());
-    if (growth > 0) Settle();
+    if (growth > 0 || takesAhead) Settle();
+    if (newBlock) PrepareAhead();
+}
+
+void ResultRows::PrepareAhead() {
+    if (ahead_) return;
+    const std::size_t use = MemoryUsed();
+    if (use > budget_ || kBlockSize > budget_ - use) return;
+    if (!ProcessMemory().TryTake(kBlockSize)) return;
+    charged_ += kBlockSize;
+    try {
+        ahead_ = MakeLargeBytes(kBlockSize);
+        FaultInAhead(ahead_.get(), kBlockSize);
+    } catch (const std::bad_alloc&) {
+        // the next block is made when it is needed
+    }
+    Settle();
+}
+
+void ResultRows::FaultInEndsAhead() {
+    const std::size_t from = ends_.size();
+    const std::size_t to = std::min(ends_.capacity(), from + kOffsetsAhead);
+    if (to <= from) return;
+    // Whole huge pages only, and only those past the one being filled.
+    const auto base = reinterpret_cast<std::uintptr_t>(ends_.data());
+    const std::uintptr_t begin =
+        (base + from * sizeof(std::uint64_t) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const std::uintptr_t end = (base + to * sizeof(std::uint64_t)) & ~(kHugePageSize - 1);
+    if (end > begin) FaultInAhead(reinterpret_cast<void*>(begin), end - begin);
 }
 
 void ResultRows::ReserveRows(std::size_t more) noexcept {
@@ -83,6 +125,7 @@ void ResultRows::ReserveRows(std::size_t more) noexcept {
     charged_ += growth;
     try {
         ends_.reserve(wanted);
+        FaultInEndsAhead();
     } catch (const std::bad_alloc&) {
         // the store grows as it goes instead
     }
@@ -154,6 +197,7 @@ void ResultRows::Truncate(std::size_t count) {
 
 void ResultRows::Clear() {
     std::vector<Block>().swap(blocks_);
+    ahead_.reset();
     Offsets().swap(starts_);
     Offsets().swap(ends_);
     capacity_ = 0;

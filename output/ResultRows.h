@@ -22,7 +22,8 @@ std::size_t ResultsMemoryBudget();
 // other in large blocks, and one 8-byte end offset per row, nothing else per row. Appending
 // never moves stored bytes; removing a row closes its gap inside its block. The blocks and
 // the offsets are huge-page memory (LargeMemory.h): a run that stores millions of rows
-// would otherwise spend more time on page faults than on finding them.
+// would otherwise spend more time on page faults than on finding them. The next block, and
+// the offsets' room just past their end, are faulted in ahead by a helper thread.
 class ResultRows {
   public:
     static constexpr std::size_t kBlockSize = kHugePageSize;
@@ -73,6 +74,8 @@ class ResultRows {
     // [starts_[k], starts_[k] + blocks_[k].used). starts_ ascends; starts_[0] == 0.
     using Offsets = std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>;
     std::vector<Block> blocks_;
+    // The next block, made ahead and faulted in by a helper thread while this one fills.
+    LargeBytes ahead_;
     Offsets starts_;
     Offsets ends_;              // ends_[i]: offset just past row i; ascending
     std::size_t capacity_ = 0;  // sum of blocks_[k].capacity
@@ -81,6 +84,10 @@ class ResultRows {
     // paragraphs draw on too: MemoryUsed() after every change.
     std::size_t charged_ = 0;
     void Settle();
+    // Makes the next block ahead where the budget allows.
+    void PrepareAhead();
+    // Has the offsets' room past the end, up to a few huge pages on, faulted in ahead.
+    void FaultInEndsAhead();
 };
 
 // ResultRows as the one-column table that the writers read; every row counts as checked.

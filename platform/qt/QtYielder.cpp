@@ -4,8 +4,7 @@
 
 namespace tarnwell::platform::qt {
 
-void QtYielder::Yield() {
-    if (++calls_ < stride_) return;
+void QtYielder::YieldIfDue() {
     calls_ = 0;
     const Clock::duration elapsed = Clock::now() - last_;
     if (elapsed < kInterval) {

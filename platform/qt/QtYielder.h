@@ -12,13 +12,17 @@ namespace tarnwell::platform::qt {
 // up to a few hundred while calls come fast (a scan yields per line) and shrinks back to
 // one while they come slowly (a folder walk yields per folder), so a long loop is neither
 // slowed down by event processing nor left without repaints.
-class QtYielder : public Yielder {
+class QtYielder final : public Yielder {
   public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kMaxStride = 256;
     static constexpr Clock::duration kInterval = std::chrono::milliseconds(10);
 
-    void Yield() override;
+    // Counting calls is the whole work of nearly every call: it stays inline.
+    void Yield() override {
+        if (++calls_ < stride_) return;
+        YieldIfDue();
+    }
     // Processes the events now, whatever the clock says.
     void YieldNow();
     // A new operation begins: its first call reads the clock, whatever came before.
@@ -33,6 +37,8 @@ class QtYielder : public Yielder {
     bool InsideYield() const { return depth_ > 0; }
 
   private:
+    void YieldIfDue();
+
     std::function<void()> beforeEvents_;
     Clock::time_point last_ = Clock::now();
     int calls_ = 0;
