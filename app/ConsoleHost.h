@@ -63,6 +63,12 @@ class ConsoleHost : public ExtractionHost {
         ++rowCount_;
         rows_.AppendScannedRow(row, origin);
     }
+    // See FileRowSink.
+    bool WritesRowsAsLines() const { return rows_.WritesRowsAsLines(); }
+    void AppendRowLines(std::string_view lines, std::size_t count) {
+        rowCount_ += count;
+        rows_.AppendRowLines(lines, count);
+    }
     void BeginFile(int position, std::string_view path) override;
     void TakeBackFileRows() override {
         rowCount_ = fileStartRowCount_;

@@ -39,12 +39,15 @@ constexpr Key kNoLimit{std::numeric_limits<std::size_t>::max(), 0};
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
 // and the taking back of the file's rows.
+// Where the output takes rows as lines (Lines), rows sent one after the other by the same
+// statement are gathered in that form, one event for them all.
 struct Event {
-    enum class Kind : std::uint8_t { Row, Report, TakeBack } kind;
-    int line = 0;          // Row: the statement that sent it
-    std::size_t at = 0;    // Row: offset of its bytes in the chunk; Report: its index
-    std::size_t size = 0;  // Row: its length
-    RowOrigin origin;      // Row: lines counted from the start of its range
+    enum class Kind : std::uint8_t { Row, Lines, Report, TakeBack } kind;
+    int line = 0;          // Row, Lines: the statement that sent them
+    std::size_t at = 0;    // Row, Lines: offset of the bytes in the chunk; Report: its index
+    std::size_t size = 0;  // Row, Lines: their length
+    RowOrigin origin;      // Row: lines counted from the start of its range; Lines: the
+                           // number of rows in origin.line
 };
 
 struct Chunk {
@@ -135,10 +138,22 @@ class Pool {
                 pool_.host_.AppendScannedRow(row, moved);
                 return;
             }
-            Event event{Event::Kind::Row, trap_->CurrentLine(), chunk_.bytes.size(), row.size(),
-                        origin};
-            chunk_.bytes.append(row);
-            chunk_.events.push_back(event);
+            const int line = trap_->CurrentLine();
+            if (pool_.lines_) {
+                std::vector<Event>& events = chunk_.events;
+                if (events.empty() || events.back().kind != Event::Kind::Lines ||
+                    events.back().line != line) {
+                    events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, {}});
+                }
+                chunk_.bytes.append(row);
+                chunk_.bytes.push_back('\n');
+                events.back().size += row.size() + 1;
+                ++events.back().origin.line;
+            } else {
+                chunk_.bytes.append(row);
+                chunk_.events.push_back(
+                    {Event::Kind::Row, line, chunk_.bytes.size() - row.size(), row.size(), origin});
+            }
             if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
         void Report(const ErrorReportEntry& entry) override {
@@ -601,6 +616,13 @@ class Pool {
                     });
                     break;
                 }
+                case Event::Kind::Lines:
+                    trap(event.line, [&] {
+                        host_.AppendRowLines(
+                            std::string_view(chunk.bytes.data() + event.at, event.size),
+                            static_cast<std::size_t>(event.origin.line));
+                    });
+                    break;
                 case Event::Kind::Report:
                     host_.Reporter().Report(chunk.reports[event.at]);
                     break;
@@ -617,6 +639,7 @@ class Pool {
     const FixedModeSource& mode_;
     const ParallelLimits& limits_;
     const std::vector<bool>& listed_;
+    const bool lines_ = host_.WritesRowsAsLines();  // rows wait as the lines written
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;

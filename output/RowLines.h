@@ -30,6 +30,11 @@ class RowLines final : public FileRowSink {
         out_.StopIfFailed();
     }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    bool WritesRowsAsLines() const override { return !prefix_.fileName && !prefix_.lineNumber; }
+    void AppendRowLines(std::string_view lines, std::size_t) override {
+        out_.Write(lines);
+        out_.StopIfFailed();
+    }
     void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
     // Rows written to a stream stay; those of --output's file are cut off again.
     void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
