@@ -57,7 +57,7 @@ TEST(ExtractParallelTest, ThreadsGiveTheSameBytesAsOne) {
          {"1", "3", "3 --strict", "4 --above 2", "5", "6", "7 --below 3", "9", "10"}) {
         const std::string inputs =
             letters + " " + missing + " " + (mode == "10" ? letters : big + " " + letters);
-        for (const char* format : {"rows", "csv", "jsonl", "records"}) {
+        for (const char* format : {"rows", "rows -n -H", "csv", "jsonl", "records"}) {
             const std::string arguments = " --mode " + mode + " --format " + format + " " + inputs;
             const auto one = RunProgram(TARNWELL_EXTRACT " -j 1" + arguments, tree.Root());
             for (const char* threads : {"2", "5", "2 --batch-files 3", "2 --batch-files 0"}) {
