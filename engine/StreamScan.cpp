@@ -81,6 +81,9 @@ class WindowScan {
                 if (value) k = static_cast<std::int64_t>(std::clamp(*value, -1e18, 1e18));
             }
             keep_ = KeepRule::For(option, k);
+            // One, two or three lines above: the window's first line is the later of the
+            // floor and k lines back, which no count can make fail.
+            if (option >= 1 && option <= 3) fixedAbove_ = k;
         }
     }
 
@@ -95,6 +98,13 @@ class WindowScan {
             if (yields_) trap(184, [&] { c_.yielder.Yield(); });
             const std::string_view line = reader_.Line(j);
             if (IsBlank(line) || !ZipTest::Test(line)) {  // [186], [190]
+                Release(j);
+                continue;
+            }
+            if (fixedAbove_ >= 0) {
+                SendAbove(std::max(floor_, j - fixedAbove_), j);
+                floor_ = j + 1;
+                floorOffset_ = reader_.NextOffset(j);
                 Release(j);
                 continue;
             }
@@ -188,6 +198,8 @@ class WindowScan {
     const LineRange* range_;
     const bool canReread_;
     const bool modeFixed_;
+    // With a mode fixed to one of the first three: the lines above a ZIP line it takes.
+    std::int64_t fixedAbove_ = -1;
     const bool yields_;
     Zip::CountCache counts_;
     KeepRule keep_;

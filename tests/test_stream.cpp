@@ -219,9 +219,15 @@ TEST(StreamScanTest, ModeChangedDuringAYieldReadsWhatTheNewModeNeeds) {
         }
         FixedModeSource* mode = nullptr;
     };
+    // The window's mode, which a yield may change.
+    class SwitchableMode : public FixedModeSource {
+      public:
+        using FixedModeSource::FixedModeSource;
+        bool CanChangeDuringRun() const override { return true; }
+    };
     auto run = [&](auto scan) {
         Switcher r;
-        FixedModeSource mode(1, "5", "5");
+        SwitchableMode mode(1, "5", "5");
         r.mode = &mode;
         Trap trap(r, tags::kPushButton2);
         ScanContext context{mode, r, r, trap};
