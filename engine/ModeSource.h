@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarnwell {
@@ -18,6 +20,9 @@ class ModeSource {
     // False when nothing can change the answers during a run (the command line): a scan
     // then keeps only the lines the mode needs, even where it could not read them again.
     virtual bool CanChangeDuringRun() const { return true; }
+    // A count that moves whenever the answers may have changed, where the source can tell
+    // (nothing where it cannot): while it stands still, answers read before still hold.
+    virtual std::optional<std::uint64_t> ChangeCount() { return std::nullopt; }
 };
 
 // A fixed mode, for the command line and the tests.

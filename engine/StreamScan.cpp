@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/LineReader.h"
@@ -101,8 +102,16 @@ class WindowScan {
                 Release(j);
                 continue;
             }
-            if (fixedAbove_ >= 0) {
-                SendAbove(std::max(floor_, j - fixedAbove_), j);
+            // A mode that can change but has not since the last ZIP line, and takes one, two
+            // or three lines above, gives the window the last one gave.
+            std::optional<std::uint64_t> changes;
+            if (fixedAbove_ < 0 && !modeFixed_) {
+                changes = c_.mode.ChangeCount();
+                if (!changes || *changes != readAtChange_) lastAbove_ = -1;
+            }
+            const std::int64_t above = fixedAbove_ >= 0 ? fixedAbove_ : lastAbove_;
+            if (above >= 0) {
+                SendAbove(std::max(floor_, j - above), j);
                 floor_ = j + 1;
                 floorOffset_ = reader_.NextOffset(j);
                 Release(j);
@@ -123,6 +132,10 @@ class WindowScan {
             floor_ = j + 1;  // [214]
             floorOffset_ = reader_.NextOffset(j);
             keep_ = canReread_ || modeFixed_ ? KeepRule::For(facts.option, facts.k) : KeepRule{};
+            if (changes && facts.option >= 1 && facts.option <= 3) {
+                lastAbove_ = facts.k;
+                readAtChange_ = *changes;
+            }
             Release(j);
         }
     }
@@ -200,6 +213,10 @@ class WindowScan {
     const bool modeFixed_;
     // With a mode fixed to one of the first three: the lines above a ZIP line it takes.
     std::int64_t fixedAbove_ = -1;
+    // The same for a mode that can change, as read at the last ZIP line, while the mode's
+    // change count stays at readAtChange_.
+    std::int64_t lastAbove_ = -1;
+    std::uint64_t readAtChange_ = 0;
     const bool yields_;
     Zip::CountCache counts_;
     KeepRule keep_;

@@ -546,6 +546,14 @@ void Form1::ConnectEvents() {
             [this] { Unguarded([this] { modes_->BoxChanged(1); }); });
     connect(text2_, &QLineEdit::textEdited, this,
             [this] { Unguarded([this] { modes_->BoxChanged(2); }); });
+    // Whatever changes the mode, by the user or the program, moves the change count.
+    for (int n = 1; n <= kOptionCount; ++n) {
+        connect(options_[static_cast<std::size_t>(n)], &QRadioButton::toggled, this,
+                [this] { ++changes_; });
+    }
+    connect(strictZip_, &QCheckBox::toggled, this, [this] { ++changes_; });
+    connect(text1_, &QLineEdit::textChanged, this, [this] { ++changes_; });
+    connect(text2_, &QLineEdit::textChanged, this, [this] { ++changes_; });
 
     canvas_->installEventFilter(this);
     frame1_->installEventFilter(this);

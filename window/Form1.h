@@ -104,6 +104,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
   private:
     // OptionControls
     bool IsSelected(int n) override;
+    std::optional<std::uint64_t> ChangeCount() override { return changes_; }
     void Select(int n) override;
     std::string BoxText(int box) override;
     void SetBoxText(int box, const std::string& text) override;
@@ -156,6 +157,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     QLineEdit* text1_ = nullptr;
     QLineEdit* text2_ = nullptr;
     QCheckBox* strictZip_ = nullptr;
+    std::uint64_t changes_ = 0;  // changes of the mode buttons, count boxes and check box
     QTableView* listView1_ = nullptr;
     QTableView* listView2_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;

@@ -26,10 +26,14 @@ class OptionControls {
     // The check box "Strict US ZIP codes"; setting it runs no handler.
     virtual bool IsStrictZipChecked() = 0;
     virtual void SetStrictZipChecked(bool checked) = 0;
+    // Moves whenever a mode button, a count box or the check box changes, however it was
+    // changed; nothing where the controls cannot tell.
+    virtual std::optional<std::uint64_t> ChangeCount() { return std::nullopt; }
 };
 
 // The behaviour of the "Extract Options" frame: the store mirrors the controls after every
-// change. Also the mode source of the run, read live from the controls, never cached.
+// change. Also the mode source of the run, read live from the controls (the scan reads
+// again whenever the controls' change count has moved).
 class Options : public ModeSource {
   public:
     Options(OptionControls& controls, Settings& settings, platform::Dialogs& dialogs);
@@ -49,6 +53,7 @@ class Options : public ModeSource {
     std::string Text1() override;
     std::string Text2() override;
     bool StrictZip() override;
+    std::optional<std::uint64_t> ChangeCount() override { return controls_.ChangeCount(); }
 
   private:
     OptionControls& controls_;

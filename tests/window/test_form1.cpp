@@ -791,6 +791,49 @@ TEST_F(Form1Test, RunPastTheListsRowLimitSaysSoOnceAndKeepsEveryRow) {
     EXPECT_EQ(std::count(clipboard.text.begin(), clipboard.text.end(), u'\n'), 8);
 }
 
+// A mode changed during a run takes effect at the next ZIP line: the run reads the mode
+// again once the window's controls have changed, and only then.
+TEST_F(Form1Test, ModeChangedDuringARunTakesEffectAtTheNextZipLine) {
+    Load();
+    QTest::mouseClick(Option(1), Qt::LeftButton, {}, QPoint(5, Option(1)->height() / 2));
+    ASSERT_TRUE(Option(1)->isChecked());
+    constexpr std::size_t kBlocks = 400000;
+    QByteArray text;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        text += "a\nb\nSalem, OR " + QByteArray::number(qulonglong(10000 + i)) + "\n";
+    }
+    form->Inputs().Append(app.File("blocks.txt", text));
+    // The first round of events inside the run lets it go on; the next one, at least a
+    // yield interval later, selects three lines above.
+    During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
+           [&] {
+               QMetaObject::invokeMethod(
+                   form.get(), [&] { Option(3)->click(); }, Qt::QueuedConnection);
+           });
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Option(3)->isChecked());
+
+    // ZIP lines alone up to the change, then each with its two lines above.
+    auto& results = form->Results();
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < results.RowCount(); ++i) {
+        rows.push_back(results.data(results.index(int(i), 0)).toString().toStdString());
+    }
+    std::size_t alone = 0;
+    while (alone < rows.size() && rows[alone].starts_with("Salem")) ++alone;
+    ASSERT_GT(alone, 0u);
+    ASSERT_LT(alone, kBlocks);
+    ASSERT_EQ(rows.size(), alone + 3 * (kBlocks - alone));
+    for (std::size_t i = 0; i < alone; ++i) {
+        ASSERT_EQ(rows[i], "Salem, OR " + std::to_string(10000 + i));
+    }
+    for (std::size_t b = alone, i = alone; b < kBlocks; ++b, i += 3) {
+        ASSERT_EQ(rows[i], "a");
+        ASSERT_EQ(rows[i + 1], "b");
+        ASSERT_EQ(rows[i + 2], "Salem, OR " + std::to_string(10000 + b));
+    }
+}
+
 // A file whose reading fails with EIO three quarters in; `midway` runs once when half of it
 // was read, as a click that the window processes during the read does.
 class FailingSource : public LineSource {
