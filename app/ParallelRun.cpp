@@ -305,9 +305,8 @@ class Pool {
                 lines = ScanPart(*split, split->ranges[0], collector, trap);
             } else if (source) {
                 collector.WriteDirectIfDue();
-                FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
-                ScanContext context{mode, collector, collector, trap,
-                                    mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
+                FixedModeSource mode = ModeCopy();
+                ScanContext context{mode, collector, collector, trap, Rule()};
                 ScanInput(*source, mode_.option_ == kParagraphOption, context, limits_.stream);
             }
         } catch (const OperationAbandoned&) {
@@ -356,15 +355,20 @@ class Pool {
 
     std::int64_t ScanPart(SplitFile& file, const LineRange& range, Collector& collector,
                           Trap& trap) {
-        FixedModeSource mode(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
-        ScanContext context{mode, collector, collector, trap,
-                            mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain};
+        FixedModeSource mode = ModeCopy();
+        ScanContext context{mode, collector, collector, trap, Rule()};
         std::int64_t lines = 0;
         collector.WriteDirectIfDue();
         ScanInputRange(*file.source, mode_.option_ == kParagraphOption, context, limits_.stream,
                        range, &lines);
         return lines;
     }
+
+    // Each scan reads a copy of the run's mode of its own: threads share nothing it holds.
+    FixedModeSource ModeCopy() const {
+        return FixedModeSource(mode_.option_, mode_.text1_, mode_.text2_, mode_.strictZip_);
+    }
+    ZipRule Rule() const { return mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain; }
 
     void Finish(Collector& collector, Key key, bool abandoned, std::int64_t lines) {
         if (abandoned) StopAfter(key);
@@ -389,8 +393,7 @@ class Pool {
         const std::uint64_t begin = source->Offset();
         std::vector<std::uint64_t> cuts;
         try {
-            cuts = FindRangeCuts(*source, begin, std::min(*size, limit), mode_.option_,
-                                 mode_.strictZip_ ? ZipRule::Strict : ZipRule::Plain,
+            cuts = FindRangeCuts(*source, begin, std::min(*size, limit), mode_.option_, Rule(),
                                  limits_.rangeBytes, std::min(limits_.rangeBytes, kMostCutSearch));
         } catch (const std::exception&) {
             return nullptr;  // the scan of the whole file meets the failure and reports it
@@ -445,11 +448,7 @@ class Pool {
             waitingBytes_ += bytes;
             // A scan that goes on fills a written chunk again, whose memory is in place
             // already.
-            chunk = {};
-            if (!done && !spare_.empty()) {
-                chunk = std::move(spare_.back());
-                spare_.pop_back();
-            }
+            chunk = done ? Chunk{} : SpareChunk();
         } else if (done) {
             Recycle(chunk);
         }
@@ -529,7 +528,7 @@ class Pool {
                     }
                 });
                 wrote = true;
-                Keep(chunks);
+                for (Chunk& chunk : chunks) Recycle(chunk);
                 if (!done) continue;
                 base_ += static_cast<std::uint64_t>(lines);
                 if (key.part + 1 < slot.PartCount()) {
@@ -575,20 +574,21 @@ class Pool {
         writeTrap_(124, [&] { host_.BeginFile(position, path); });
     }
 
-    // Keeps a few written chunks, emptied, for the scans to fill again: filling memory
-    // in place costs far less than growing fresh memory for every file. The lock is held.
-    void Keep(std::vector<Chunk>& chunks) {
-        for (Chunk& chunk : chunks) Recycle(chunk);
-    }
-
     Chunk TakeSpare() {
         std::lock_guard lock(mutex_);
+        return SpareChunk();
+    }
+
+    // A written chunk, emptied, or a new one. The lock is held.
+    Chunk SpareChunk() {
         if (spare_.empty()) return {};
         Chunk chunk = std::move(spare_.back());
         spare_.pop_back();
         return chunk;
     }
 
+    // Keeps a few written chunks, emptied, for the scans to fill again: filling memory in
+    // place costs far less than growing fresh memory for every file. The lock is held.
     void Recycle(Chunk& chunk) {
         const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
         if (spare_.size() >= most ||

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <liburing.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnwell {
@@ -77,8 +78,7 @@ void BatchReader::Read(const std::vector<const std::string*>& paths) {
         if (open == nullptr || first == nullptr || second == nullptr || close == nullptr) break;
         // A slot of the ring is no descriptor of the process, so O_CLOEXEC does not apply
         // (the kernel refuses it). O_NONBLOCK: should the file have been replaced by a pipe
-        // since it was listed, the
-        // open and the reads give up at once instead of waiting.
+        // since it was listed, the open and the reads give up at once instead of waiting.
         io_uring_prep_openat_direct(open, AT_FDCWD, paths[i]->c_str(), O_RDONLY | O_NONBLOCK, 0,
                                     slot);
         io_uring_prep_read(first, static_cast<int>(slot), r.buffers.get() + i * r.bytesPerFile,

@@ -84,7 +84,7 @@ class WindowScan {
             keep_ = KeepRule::For(option, k);
             // One, two or three lines above: the window's first line is the later of the
             // floor and k lines back, which no count can make fail.
-            if (option >= 1 && option <= 3) fixedAbove_ = k;
+            if (option >= 1 && option <= 3) knownAbove_ = k;
         }
     }
 
@@ -102,40 +102,39 @@ class WindowScan {
                 Release(j);
                 continue;
             }
-            // A mode that can change but has not since the last ZIP line, and takes one, two
-            // or three lines above, gives the window the last one gave.
+            // The lines above a ZIP line that its window takes, where they are known without
+            // reading the mode: from the start with a fixed mode, else while the mode has not
+            // changed since the last ZIP line read it.
             std::optional<std::uint64_t> changes;
-            if (fixedAbove_ < 0 && !modeFixed_) {
+            if (!modeFixed_) {
                 changes = c_.mode.ChangeCount();
-                if (!changes || *changes != readAtChange_) lastAbove_ = -1;
+                if (!changes || *changes != readAtChange_) knownAbove_ = -1;
             }
-            const std::int64_t above = fixedAbove_ >= 0 ? fixedAbove_ : lastAbove_;
-            if (above >= 0) {
-                SendAbove(std::max(floor_, j - above), j);
-                floor_ = j + 1;
-                floorOffset_ = reader_.NextOffset(j);
-                Release(j);
-                continue;
-            }
-            bool below = false;
-            trap(192, [&] { below = IsBelowGroup(c_.mode.SelectedOption()); });
-            Zip::WindowFacts facts;
-            if (below) {
-                SendBelow(j, Zip::FindELinesBelow(static_cast<std::int32_t>(j), c_.mode,
-                                                  trap.Reporter(), &counts_, &facts));  // [194]
+            if (knownAbove_ >= 0) {
+                SendAbove(std::max(floor_, j - knownAbove_), j);
             } else {
-                const std::int32_t s =
-                    Zip::FindELines(static_cast<std::int32_t>(floor_), static_cast<std::int32_t>(j),
-                                    c_.mode, trap.Reporter(), &counts_, &facts);  // [204]
-                SendAbove(s, j);
+                bool below = false;
+                trap(192, [&] { below = IsBelowGroup(c_.mode.SelectedOption()); });
+                Zip::WindowFacts facts;
+                if (below) {
+                    SendBelow(j, Zip::FindELinesBelow(static_cast<std::int32_t>(j), c_.mode,
+                                                      trap.Reporter(), &counts_,
+                                                      &facts));  // [194]
+                } else {
+                    const std::int32_t s = Zip::FindELines(
+                        static_cast<std::int32_t>(floor_), static_cast<std::int32_t>(j), c_.mode,
+                        trap.Reporter(), &counts_, &facts);  // [204]
+                    SendAbove(s, j);
+                }
+                keep_ =
+                    canReread_ || modeFixed_ ? KeepRule::For(facts.option, facts.k) : KeepRule{};
+                if (changes && facts.option >= 1 && facts.option <= 3) {
+                    knownAbove_ = facts.k;
+                    readAtChange_ = *changes;
+                }
             }
             floor_ = j + 1;  // [214]
             floorOffset_ = reader_.NextOffset(j);
-            keep_ = canReread_ || modeFixed_ ? KeepRule::For(facts.option, facts.k) : KeepRule{};
-            if (changes && facts.option >= 1 && facts.option <= 3) {
-                lastAbove_ = facts.k;
-                readAtChange_ = *changes;
-            }
             Release(j);
         }
     }
@@ -211,11 +210,10 @@ class WindowScan {
     const LineRange* range_;
     const bool canReread_;
     const bool modeFixed_;
-    // With a mode fixed to one of the first three: the lines above a ZIP line it takes.
-    std::int64_t fixedAbove_ = -1;
-    // The same for a mode that can change, as read at the last ZIP line, while the mode's
-    // change count stays at readAtChange_.
-    std::int64_t lastAbove_ = -1;
+    // With a mode of one to three lines above: how many, for a fixed mode from the start,
+    // else as read at the last ZIP line while the mode's change count stays at
+    // readAtChange_; -1 when the mode must be read.
+    std::int64_t knownAbove_ = -1;
     std::uint64_t readAtChange_ = 0;
     const bool yields_;
     Zip::CountCache counts_;

@@ -59,7 +59,7 @@ class FaultHelper {
             return r.begin < begin + bytes && begin < r.begin + r.bytes;
         };
         std::erase_if(queue_, inside);
-        idle_.wait(lock, [&] { return !busy_ || !inside(current_); });
+        idle_.wait(lock, [&] { return !inside(current_); });
     }
 
   private:
@@ -74,12 +74,11 @@ class FaultHelper {
             wake_.wait(lock, [&] { return !queue_.empty(); });
             current_ = queue_.front();
             queue_.pop_front();
-            busy_ = true;
             lock.unlock();
             const int result = ::madvise(current_.begin, current_.bytes, MADV_POPULATE_WRITE);
             const bool unsupported = result != 0 && errno == EINVAL;
             lock.lock();
-            busy_ = false;
+            current_ = {};
             if (unsupported) {
                 unsupported_ = true;
                 queue_.clear();
@@ -92,8 +91,7 @@ class FaultHelper {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Range> queue_;
-    Range current_;
-    bool busy_ = false;
+    Range current_;  // the range being faulted in; empty while none is
     bool unsupported_ = false;
     bool started_ = false;
     static inline std::atomic<bool> made_{false};

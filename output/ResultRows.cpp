@@ -29,28 +29,30 @@ std::size_t ResultRows::MemoryUsed() const {
 
 void ResultRows::Append(std::string_view row) {
     // Nearly every row fits the last block, with room for its offset and within the budget.
-    if (!blocks_.empty() && ends_.size() < ends_.capacity() &&
-        blocks_.back().capacity - blocks_.back().used >= row.size() && MemoryUsed() <= budget_) {
-        Block& block = blocks_.back();
-        const std::uint64_t end = Bytes();
-        if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
-        block.used += row.size();
-        ends_.push_back(end + row.size());
-        if (ends_.size() % kOffsetsPerPage == 0) FaultInEndsAhead();
-        return;
+    if (blocks_.empty() || ends_.size() == ends_.capacity() ||
+        blocks_.back().capacity - blocks_.back().used < row.size() || MemoryUsed() > budget_) {
+        MakeRoom(row.size());
     }
+    Block& block = blocks_.back();
     const std::uint64_t end = Bytes();
+    if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
+    block.used += row.size();
+    ends_.push_back(end + row.size());
+    if (ends_.size() % kOffsetsPerPage == 0) FaultInEndsAhead();
+}
+
+void ResultRows::MakeRoom(std::size_t rowSize) {
     const bool newBlock =
-        blocks_.empty() || blocks_.back().capacity - blocks_.back().used < row.size();
+        blocks_.empty() || blocks_.back().capacity - blocks_.back().used < rowSize;
     // What this append may add: a block, and the doubling of the offset vectors, counted
     // with the old arrays still held while they are copied.
     const auto larger = [](std::size_t capacity) {
         return std::max<std::size_t>(16, 2 * capacity);
     };
     std::size_t growth = 0;
-    const bool takesAhead = newBlock && ahead_ && row.size() <= kBlockSize;
+    const bool takesAhead = newBlock && ahead_ && rowSize <= kBlockSize;
     if (newBlock) {
-        if (!takesAhead) growth += std::max(kBlockSize, row.size());
+        if (!takesAhead) growth += std::max(kBlockSize, rowSize);
         if (starts_.size() == starts_.capacity()) growth += larger(starts_.capacity()) * 8;
         if (blocks_.size() == blocks_.capacity()) {
             growth += larger(blocks_.capacity()) * sizeof(Block);
@@ -72,16 +74,12 @@ void ResultRows::Append(std::string_view row) {
         if (starts_.size() == starts_.capacity()) starts_.reserve(larger(starts_.capacity()));
         if (blocks_.size() == blocks_.capacity()) blocks_.reserve(larger(blocks_.capacity()));
         Block block;
-        block.capacity = std::max(kBlockSize, row.size());
+        block.capacity = std::max(kBlockSize, rowSize);
         block.bytes = takesAhead ? std::move(ahead_) : MakeLargeBytes(block.capacity);
         capacity_ += block.capacity;
         blocks_.push_back(std::move(block));
-        starts_.push_back(end);
+        starts_.push_back(Bytes());
     }
-    Block& block = blocks_.back();
-    if (!row.empty()) std::memcpy(block.bytes.get() + block.used, row.data(), row.size());
-    block.used += row.size();
-    ends_.push_back(end + row.size());
     if (growth > 0 || takesAhead) Settle();
     if (newBlock) PrepareAhead();
 }

@@ -84,6 +84,9 @@ class ResultRows {
     // paragraphs draw on too: MemoryUsed() after every change.
     std::size_t charged_ = 0;
     void Settle();
+    // Makes room for a row of `rowSize` bytes and its offset: a new block, larger offset
+    // arrays. Throws std::bad_alloc past the budget, and the row is not stored.
+    void MakeRoom(std::size_t rowSize);
     // Makes the next block ahead where the budget allows.
     void PrepareAhead();
     // Has the offsets' room past the end, up to a few huge pages on, faulted in ahead.
