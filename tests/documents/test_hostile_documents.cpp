@@ -94,5 +94,18 @@ TEST(HostileDocumentTest, MarkupThatMultipliesStaysWithinTheBudget) {
               std::string("failure: ") + failures::kTooLarge);
 }
 
+// A small archive that would expand a thousand times over is refused for that, early,
+// however much memory there is.
+TEST(HostileDocumentTest, ADocumentThatGrowsPastAThousandTimesItsSizeIsRefused) {
+    const std::string bomb = testing::MakeDocx(Repeat("<w:p/>", 4000000));
+    ASSERT_LT(bomb.size() * 1000, std::size_t(64) << 20);
+    EXPECT_EQ(Outcome(bomb, "/in/bomb.docx", std::size_t(1) << 40),
+              std::string("failure: ") + failures::kGrowsTooMuch);
+    // Below the floor, the same growth is read.
+    const std::string small = testing::MakeDocx(Repeat("<w:p/>", 40000) +
+                                                testing::WordParagraph("9 Elm St, Elm WA 98001"));
+    EXPECT_EQ(Outcome(small, "/in/small.docx", std::size_t(1) << 40).substr(0, 4), "\n\n\n\n");
+}
+
 }  // namespace
 }  // namespace tarnwell::documents
