@@ -25,7 +25,9 @@ inline constexpr const char* kDamagedOdt = "damaged or truncated ODT file";
 inline constexpr const char* kEncryptedDocx = "encrypted DOCX file";
 inline constexpr const char* kEncryptedOdt = "encrypted ODT file";
 inline constexpr const char* kDamagedEmail = "damaged e-mail";
-inline constexpr const char* kHtmlTooDeep = "HTML nested too deeply to be read";
+inline constexpr const char* kHtmlTooDeep = "HTML nested too deeply or too busy to be read";
+inline constexpr const char* kHtmlTooManyAttributes =
+    "HTML with an element of too many attributes to be read";
 inline constexpr const char* kGrowsTooMuch =
     "The document grows past 1,000 times its size (a decompression bomb?)";
 inline constexpr const char* kEmailTooDeep = "e-mail nested too deeply to be read";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/documents/Converters.h"
+#include "engine/documents/HtmlShape.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -257,75 +258,18 @@ void WriteText(const GumboNode* root, TextBuilder& out) {
     }
 }
 
-// Elements that a page may leave open without nesting deeper: void elements, and those
-// that the next of their kind closes.
-bool NeverNests(std::string_view name) {
-    static constexpr std::string_view kNames[] = {
-        "area",   "base",     "br",       "col",    "embed", "hr",     "img",      "input",
-        "link",   "meta",     "param",    "source", "track", "wbr",    "p",        "li",
-        "dt",     "dd",       "tr",       "td",     "th",    "option", "optgroup", "tbody",
-        "thead",  "tfoot",    "colgroup", "rb",     "rt",    "rp",     "!doctype", "frame",
-        "keygen", "basefont", "bgsound",  "a"};
-    for (std::string_view known : kNames) {
-        if (name.size() == known.size() &&
-            std::equal(name.begin(), name.end(), known.begin(),
-                       [](char a, char b) { return (a | 0x20) == b; })) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The parser's time grows with the square of the nesting depth (each new element looks
-// down the stack of open elements), so a page nested a hundred thousand deep would take
-// minutes. Real pages nest a few dozen deep. The depth is estimated from the tags alone:
-// start tags open, end tags close, the contents of script, style and comments are skipped.
-std::size_t EstimatedDepth(std::string_view html) {
-    std::size_t depth = 0, deepest = 0;
-    std::size_t at = 0;
-    while ((at = html.find('<', at)) != std::string_view::npos) {
-        ++at;
-        if (html.substr(at, 3) == "!--") {
-            const std::size_t end = html.find("-->", at + 3);
-            if (end == std::string_view::npos) break;
-            at = end + 3;
-            continue;
-        }
-        const bool closing = at < html.size() && html[at] == '/';
-        const std::size_t nameStart = at + (closing ? 1 : 0);
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < html.size() &&
-               (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '!')) {
-            ++nameEnd;
-        }
-        if (nameEnd == nameStart) continue;
-        const std::string_view name = html.substr(nameStart, nameEnd - nameStart);
-        const std::size_t tagEnd = html.find('>', nameEnd);
-        if (tagEnd == std::string_view::npos) break;
-        at = tagEnd + 1;
-        if (closing) {
-            if (depth > 0) --depth;
-            continue;
-        }
-        if (html[tagEnd - 1] == '/' || NeverNests(name)) continue;
-        for (std::string_view raw : {"script", "style", "textarea", "title", "xmp"}) {
-            if (name.size() == raw.size() &&
-                std::equal(name.begin(), name.end(), raw.begin(),
-                           [](char a, char b) { return (a | 0x20) == b; })) {
-                const std::size_t end = html.find("</", at);  // its text holds no elements
-                at = end == std::string_view::npos ? html.size() : end;
-            }
-        }
-        deepest = std::max(deepest, ++depth);
-    }
-    return deepest;
-}
-constexpr std::size_t kDeepestNesting = 10000;
-
 }  // namespace
 
 void HtmlToText(std::string_view html, TextBuilder& out) {
-    if (EstimatedDepth(html) > kDeepestNesting) throw DocumentError(failures::kHtmlTooDeep);
+    // The parser's time grows with the nesting depth at every tag and with the square of
+    // a tag's attributes: a page that would keep it busy for long is refused first.
+    HtmlLimits limits;
+    limits.work = HtmlWorkLimit(html.size());
+    const HtmlShape shape = MeasureHtml(html, limits);
+    if (shape.mostAttributes > limits.attributes) {
+        throw DocumentError(failures::kHtmlTooManyAttributes);
+    }
+    if (shape.cut) throw DocumentError(failures::kHtmlTooDeep);
     ParseMemory memory;
     memory.budget = &out.budget();
     GumboOptions options = kGumboDefaultOptions;
