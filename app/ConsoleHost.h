@@ -80,6 +80,12 @@ class ConsoleHost : public ExtractionHost {
     void ShowMessage(const std::string& text) override;
     ErrorReporter& Reporter() override { return reporter_; }
     bool ReadsStreams() const override { return true; }
+    bool InputListed(int position) const override {
+        const auto at = static_cast<std::size_t>(position - 1);
+        return at < listed_.size() && listed_[at];
+    }
+    // Which paths came from a folder listing (see InputListed).
+    void SetListed(std::vector<bool> listed) { listed_ = std::move(listed); }
 
     bool NothingToDo() const { return nothingToDo_; }
     std::uint64_t RowCount() const { return rowCount_; }
@@ -89,6 +95,7 @@ class ConsoleHost : public ExtractionHost {
 
   private:
     std::vector<std::string> paths_;
+    std::vector<bool> listed_;
     ModeSource& mode_;
     FileRowSink& rows_;
     ConsoleReporter& reporter_;

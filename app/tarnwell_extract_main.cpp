@@ -198,6 +198,7 @@ int Run(const Options& options) {
     FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleReporter reporter(onTerminal);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
+    host.SetListed(options.listed);
     const int threads = options.threads > 0 ? options.threads : UsableCores();
     ParallelLimits limits;
     limits.threads = threads;

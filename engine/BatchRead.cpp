@@ -136,7 +136,10 @@ void BatchReader::Read(const std::vector<const std::string*>& paths) {
 
 std::optional<std::string_view> BatchReader::Content(std::size_t i) const {
     const Ring& r = *ring_;
-    if (i >= r.mostFiles || !r.opened[i] || r.firstRead[i] < 0 || r.secondRead[i] != 0) {
+    // An empty result is not taken either: a named pipe put in a listed file's place reads
+    // as empty when opened without waiting, and only opening it the usual way tells it
+    // from an empty file.
+    if (i >= r.mostFiles || !r.opened[i] || r.firstRead[i] <= 0 || r.secondRead[i] != 0) {
         return std::nullopt;
     }
     return std::string_view(r.buffers.get() + i * r.bytesPerFile,

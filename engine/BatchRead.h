@@ -30,8 +30,8 @@ class BatchReader {
 
     // The whole content of the i-th file of the last Read, when it was opened and read to
     // its end within bytesPerFile bytes. Nothing for a file that could not be opened or
-    // read, or holds more: its caller reads it the usual way, which also reports what went
-    // wrong. The view is valid until the next Read.
+    // read, is empty, or holds more: its caller reads it the usual way, which also reports what
+    // went wrong. The view is valid until the next Read.
     std::optional<std::string_view> Content(std::size_t i) const;
 
   private:

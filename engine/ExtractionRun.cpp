@@ -56,7 +56,8 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         trap(122, [&] { host_.SetBusyPointer(true); });
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
-            const InputOptions options{host_.ReadsStreams(), readDocuments_};
+            const InputOptions options{host_.ReadsStreams() && !host_.InputListed(i),
+                                       readDocuments_};
             source = opener_ ? opener_(path)
                              : OpenInput(
                                    path, options, [&] { host_.Yield(); }, &folder);

@@ -27,6 +27,13 @@ class ExtractionHost : public RowSink, public Yielder {
     // Whether "-", named pipes and devices in the list are read as streams (the command
     // line); the window refuses them, since reading one could block its event thread.
     virtual bool ReadsStreams() const { return false; }
+    // Whether the input at `position` came from a folder listing, which showed it to be a
+    // regular file: it is opened without waiting, so that a file replaced by a named pipe
+    // since is refused instead of waiting for a writer.
+    virtual bool InputListed(int position) const {
+        (void)position;
+        return false;
+    }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";

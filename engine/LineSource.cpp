@@ -115,8 +115,14 @@ std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams,
         ThrowErrno(error);
     }
     if (S_ISREG(info.st_mode)) {
-        // Reading a regular file never blocks, so O_NONBLOCK may stay. Read-ahead is worth
-        // asking for only where there is much to read.
+        // A regular file: reads as usual from here on, also on file systems that would
+        // otherwise answer a read with EAGAIN. Read-ahead is worth asking for only where
+        // there is much to read.
+        if (!streams && ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ThrowErrno(error);
+        }
         if (info.st_size > (off_t(1) << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         return DescriptorSource::OverOpenedFile(fd, static_cast<std::uint64_t>(info.st_size));
     }

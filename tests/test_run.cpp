@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/ExtractionRun.h"
+#include "engine/run/ParallelRun.h"
 #include "output/ResultRows.h"
 #include "tests/StreamSources.h"
 
@@ -263,6 +266,50 @@ TEST_F(RunTest, SinkLearnsWhichFileTheRowsComeFrom) {
     EXPECT_EQ(fileHost.rows,
               (std::vector<std::string>{"file 1 " + fileHost.inputs[0], "Boston, MA 02101",
                                         "file 2 " + fileHost.inputs[1]}));
+}
+
+// A file a folder listing showed, replaced by a named pipe before it is opened, is one
+// "Not a regular file" report, whether the run has one thread or a pool (reading in
+// batches or not); the files around it are read. The pipe has no writer: waiting for one
+// would never end.
+TEST_F(RunTest, AListedFileThatBecameAPipeIsRefusedWithoutWaiting) {
+    const std::string before = Write("a.txt", "Boston, MA 02101\n");
+    const std::string pipe = (folder_ / "b.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string after = Write("c.txt", "Austin, TX 73301\n");
+    const std::vector<std::string> expected = {"Boston, MA 02101", "Austin, TX 73301"};
+
+    class ListingHost : public FakeHost {
+      public:
+        bool ReadsStreams() const override { return true; }
+        bool InputListed(int) const override { return true; }
+    } listing;
+    listing.inputs = {before, pipe, after};
+    ExtractionRun alone(listing);
+    alone.PushButton2_Click();
+    EXPECT_EQ(listing.rows, expected);
+    ASSERT_EQ(listing.reports.size(), 1u);
+    EXPECT_EQ(listing.reports[0].description, "Not a regular file");
+
+    class Sink : public RunSink, public ErrorReporter {
+      public:
+        void AppendRow(std::string_view row) override { rows.emplace_back(row); }
+        ErrorReporter& Reporter() override { return *this; }
+        void Report(const ErrorReportEntry& entry) override { reports.push_back(entry); }
+        std::vector<std::string> rows;
+        std::vector<ErrorReportEntry> reports;
+    };
+    for (const std::size_t batch : {std::size_t(0), std::size_t(32)}) {
+        Sink sink;
+        ParallelLimits limits;
+        limits.batchFiles = batch;
+        std::vector<RunInput> inputs;
+        for (const std::string& path : listing.inputs) inputs.push_back({path, std::nullopt, true});
+        RunExtractionInParallel(inputs, sink, FixedModeSource(1, "5", "5"), limits);
+        EXPECT_EQ(sink.rows, expected) << batch;
+        ASSERT_EQ(sink.reports.size(), 1u) << batch;
+        EXPECT_EQ(sink.reports[0].description, "Not a regular file");
+    }
 }
 
 TEST_F(RunTest, ListThatShrinksDuringARunIsNotReadPastItsEnd) {

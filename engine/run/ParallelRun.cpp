@@ -298,9 +298,13 @@ class Pool {
             trap(124, [&] {
                 const RunInput& input = inputs_[file];
                 if (!content) content = input.content;
-                source = content ? OpenReadInput(input.name, *content, limits_.input, [] {})
+                // A listed file is opened without waiting: should it have become a named
+                // pipe since the listing, it is refused instead of waiting for a writer.
+                InputOptions options = limits_.input;
+                options.streams = options.streams && !input.listed;
+                source = content ? OpenReadInput(input.name, *content, options, [] {})
                                  : OpenInput(
-                                       input.name, limits_.input, [] {}, &folder);
+                                       input.name, options, [] {}, &folder);
             });
             std::shared_ptr<SplitFile> split;
             if (source) split = Split(file, source);
