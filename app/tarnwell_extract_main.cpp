@@ -1,4 +1,5 @@
 // tarnwell-extract: the extraction run of the window, for scripts and large batches.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -200,9 +201,22 @@ int Run(const Options& options) {
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
     host.SetListed(options.listed);
     const int threads = options.threads > 0 ? options.threads : UsableCores();
+    // Where the rows go is not read as an input: standard output when it is a file, and
+    // --output's file, as it stands and as its temporary file.
+    OutputFiles outputs;
+    const auto addOutput = [&outputs](bool known, const struct stat& info) {
+        if (known && S_ISREG(info.st_mode)) {
+            outputs.push_back({std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)});
+        }
+    };
+    struct stat info {};
+    addOutput(::fstat(StandardOutput(options), &info) == 0, info);
+    addOutput(::fstat(fd, &info) == 0, info);
+    if (!options.output.empty()) addOutput(::stat(options.output.c_str(), &info) == 0, info);
     ParallelLimits limits;
     limits.threads = threads;
     limits.input.documents = !options.raw;
+    limits.input.outputs = &outputs;
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
@@ -218,6 +232,7 @@ int Run(const Options& options) {
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
+        run.SetOutputs(&outputs);
         run.PushButton2_Click();
     }
     rows->Finish();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/LineSource.h"
+
 namespace tarnwell {
 
 // Reads many small files with few system calls: the opening, reading and closing of a
@@ -33,6 +35,9 @@ class BatchReader {
     // read, is empty, or holds more: its caller reads it the usual way, which also reports what
     // went wrong. The view is valid until the next Read.
     std::optional<std::string_view> Content(std::size_t i) const;
+    // The device and inode of the i-th path of the last Read, as asked just before it was
+    // opened (zeros when that failed).
+    FileIdentity Identity(std::size_t i) const;
 
   private:
     struct Ring;

@@ -57,7 +57,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
             const InputOptions options{host_.ReadsStreams() && !host_.InputListed(i),
-                                       readDocuments_};
+                                       readDocuments_, outputs_};
             source = opener_ ? opener_(path)
                              : OpenInput(
                                    path, options, [&] { host_.Yield(); }, &folder);

@@ -56,6 +56,8 @@ class ExtractionRun {
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
+    // The files the run's results go to, which are refused as inputs (see OutputFiles).
+    void SetOutputs(const OutputFiles* outputs) { outputs_ = outputs; }
     // The streaming scan's buffer sizes (tests make them tiny).
     void SetStreamLimits(const StreamLimits& limits) { limits_ = limits; }
     // How a path of the list becomes a source of lines: OpenInput unless set.
@@ -73,6 +75,7 @@ class ExtractionRun {
     bool isExtracting_ = false;
     int filesRead_ = 0;
     bool readDocuments_ = true;
+    const OutputFiles* outputs_ = nullptr;
 };
 
 }  // namespace tarnwell

@@ -99,8 +99,16 @@ std::pair<int, const char*> FolderHandle::Locate(const std::string& path) {
 
 namespace RFTSFSO {
 
+void RefuseIfOutput(const struct stat& info, const OutputFiles* outputs) {
+    if (outputs == nullptr || !S_ISREG(info.st_mode)) return;
+    const FileIdentity identity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+    if (std::find(outputs->begin(), outputs->end(), identity) != outputs->end()) {
+        throw Failure(kInputIsOutput);
+    }
+}
+
 std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams,
-                                         FolderHandle* folder) {
+                                         FolderHandle* folder, const OutputFiles* outputs) {
     // Without streams, O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
     // With them, a FIFO is opened as cat opens it: waiting for a writer, and never opened
     // and closed again, which would lose what its writer wrote.
@@ -115,6 +123,12 @@ std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams,
         ThrowErrno(error);
     }
     if (S_ISREG(info.st_mode)) {
+        try {
+            RefuseIfOutput(info, outputs);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
         // A regular file: reads as usual from here on, also on file systems that would
         // otherwise answer a read with EAGAIN. Read-ahead is worth asking for only where
         // there is much to read.

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace tarnwell {
 
@@ -106,6 +109,19 @@ class FolderHandle {
     int fd_ = -1;
 };
 
+// A file by its device and inode, whatever its names.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The files a run writes its results to. A regular file among its inputs that is one of
+// them is refused: reading it would read the run's own rows back, without end while they
+// grow.
+using OutputFiles = std::vector<FileIdentity>;
+inline constexpr const char* kInputIsOutput = "input file is also the output";
+
 namespace RFTSFSO {
 
 // Opens an input file for the run: the one place where a path becomes a source of lines.
@@ -113,9 +129,14 @@ namespace RFTSFSO {
 // names a folder (EISDIR), or names something other than a regular file (Failure "Not a
 // regular file"). With `streams`, a named pipe or a device is read as a stream instead,
 // and opening a named pipe waits for its writer.
-// `folder`, when given, is where the previous file was opened from.
+// `folder`, when given, is where the previous file was opened from. A regular file among
+// `outputs` is refused (Failure kInputIsOutput).
 std::unique_ptr<LineSource> OpenTextFile(const std::string& path, bool streams = false,
-                                         FolderHandle* folder = nullptr);
+                                         FolderHandle* folder = nullptr,
+                                         const OutputFiles* outputs = nullptr);
+
+// Throws Failure kInputIsOutput when the opened regular file `info` is among `outputs`.
+void RefuseIfOutput(const struct stat& info, const OutputFiles* outputs);
 
 }  // namespace RFTSFSO
 }  // namespace tarnwell

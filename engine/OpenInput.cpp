@@ -57,12 +57,16 @@ class AccountedText final : public MemorySource {
     std::size_t accounted_;
 };
 
-std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, bool streams,
+std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, const InputOptions& options,
                                              FolderHandle* folder) {
-    if (streams && path == kStandardInputPath) {
+    if (options.streams && path == kStandardInputPath) {
+        struct stat info {};
+        if (options.outputs && ::fstat(STDIN_FILENO, &info) == 0) {
+            RFTSFSO::RefuseIfOutput(info, options.outputs);
+        }
         return std::make_unique<DescriptorSource>(STDIN_FILENO, false);
     }
-    return RFTSFSO::OpenTextFile(path, streams, folder);
+    return RFTSFSO::OpenTextFile(path, options.streams, folder, options.outputs);
 }
 
 // Appends what `source` reads, from where it stands to its end or until `limit` bytes are
@@ -102,7 +106,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& p
 
 std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
                                       const std::function<void()>& yield, FolderHandle* folder) {
-    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options.streams, folder);
+    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options, folder);
     if (!options.documents) return source;
 
     // The first bytes tell a document; a file is asked at its start, a stream read ahead.

@@ -20,6 +20,8 @@ struct InputOptions {
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text;
     // off, every input is read as the bytes it holds.
     bool documents = true;
+    // The files the run writes to, which are not read (see OutputFiles); none when null.
+    const OutputFiles* outputs = nullptr;
 };
 
 // Opens one input of a run. A plain-text file is streamed as it is; a document is read

@@ -1,5 +1,7 @@
 #include "output/ResultsCommands.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "output/ClipboardCopy.h"
@@ -18,11 +20,24 @@ std::string HelpQuestion() {
            "like to see it?";
 }
 
+void ResultsListCommands::RefuseInputFile(const std::string& path) {
+    struct stat target {};
+    if (inputs_ == nullptr || ::stat(path.c_str(), &target) != 0) return;
+    for (int i = 1; i <= inputs_->Count(); ++i) {
+        struct stat input {};
+        if (::stat(inputs_->Text(i).c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+            input.st_ino == target.st_ino) {
+            throw Failure(kSaveTargetIsInput);
+        }
+    }
+}
+
 void ResultsListCommands::PushButton4_Click() {
     Trap trap(reporter_, tags::kPushButton4);
     std::string path;
     trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
     if (path.empty()) return;
+    if (!trap(110, [&] { RefuseInputFile(path); })) return;
     trap(114, [&] { services_.pointer.SetState(platform::PointerState::Busy); });
     trap(116, [&] {
         SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_, reporter_);
@@ -35,6 +50,7 @@ void ResultsListCommands::PushButton6_Click() {
     std::string path;
     trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
     if (path.empty()) return;
+    if (!trap(110, [&] { RefuseInputFile(path); })) return;
     bool exists = false;
     auto answer = platform::Answer::No;
     trap(114, [&] { exists = services_.files.PathExists(path); });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "inputs/InputListView.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
 #include "window/ErrorReport.h"
@@ -34,6 +35,9 @@ class ResultsCommands {
 
 // The commands of the results list (ListView2) and of the buttons below it, over the
 // platform interfaces.
+inline constexpr const char* kSaveTargetIsInput =
+    "This file is in the input list: the results are not saved over a file they are read from";
+
 class ResultsListCommands final : public ResultsCommands {
   public:
     ResultsListCommands(ResultsListView& results, platform::Services& services,
@@ -55,13 +59,20 @@ class ResultsListCommands final : public ResultsCommands {
     void ListView2_KeyDown(int keyCode) override;
     void ListView2_DblClick() override;
 
+    // The input list: a save over one of its files is refused with one report, as the
+    // results would replace a file they were read from.
+    void SetInputList(InputListView* inputs) { inputs_ = inputs; }
+
   private:
     void RemoveSelectedRow();
+    // Throws Failure when `path` is the same file as an entry of the input list.
+    void RefuseInputFile(const std::string& path);
 
     ResultsListView& results_;
     platform::Services& services_;
     platform::ProgressDisplay& progress_;
     ErrorReporter& reporter_;
+    InputListView* inputs_ = nullptr;
 };
 
 }  // namespace tarnwell

@@ -148,6 +148,51 @@ TEST(ExtractCliTest, AFolderThatCannotBeListedIsReported) {
     std::filesystem::remove_all(tree);
 }
 
+// An input that is where the rows go is skipped with one line, the rest of the run goes
+// on: appended to itself, written into the folder being read (read alone or in batches),
+// or the previous --output of the same run.
+TEST(ExtractCliTest, AnInputThatIsAlsoTheOutputIsSkipped) {
+    const std::filesystem::path folder = Scratch().path / "self";
+    std::filesystem::create_directories(folder);
+    const std::string row = "1 A St, Elm WA 98001\n";
+    const std::string input = (folder / "a.txt").string();
+    const std::string out = (folder / "out.txt").string();
+    const std::string skipped = ": input file is also the output\n";
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        std::ofstream(input) << row;
+        std::filesystem::remove(out);
+
+        // Each command in parentheses: the redirection that captures its output for the
+        // test comes after it and would otherwise take the place of the one tested.
+        ProgramResult r =
+            RunShell("(" + kExtract + " -j " + threads + " " + Q(input) + " >> " + Q(input) + ")");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tarnwell-extract: " + input + skipped);
+        EXPECT_EQ(ReadWholeFile(input), row);
+
+        r = RunShell("(" + kExtract + " -j " + threads + " --output /dev/stdout " + Q(input) +
+                     " >> " + Q(input) + ")");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(ReadWholeFile(input), row);
+
+        r = RunShell("(" + kExtract + " -j " + threads + " " + Q(folder.string()) + " > " + Q(out) +
+                     ")");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tarnwell-extract: " + out + skipped);
+        EXPECT_EQ(ReadWholeFile(out), row);
+
+        for (int again = 0; again < 2; ++again) {
+            r = RunShell(kExtract + " -j " + threads + " --output " + Q(out) + " " +
+                         Q(folder.string()) + " </dev/null");
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "tarnwell-extract: " + out + skipped);
+            EXPECT_EQ(ReadWholeFile(out), row);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ExtractCliTest, StandardInputPipesAndDevices) {
     const std::string list = ReadWholeFile(kList);
     const std::string fed = "cat " + Q(kList) + " | ";

@@ -460,8 +460,8 @@ TEST(FolderHandleTest, OpensWhatTheWholePathOpens) {
 }
 
 // Files read together: each one's whole content when it fits, nothing for one that cannot be
-// opened or read or holds more (its caller reads it the usual way); the same ring serves
-// batch after batch.
+// opened or read, holds more, or is empty (a pipe opened without waiting reads as empty:
+// its caller reads it the usual way, which tells); the same ring serves batch after batch.
 TEST(BatchReaderTest, GivesWholeFilesThatFitAndNothingElse) {
     constexpr std::size_t kBytes = 16;
     const auto batch = BatchReader::Make(4, kBytes);
@@ -475,7 +475,7 @@ TEST(BatchReaderTest, GivesWholeFilesThatFitAndNothingElse) {
     };
     const std::vector<std::vector<Case>> batches = {
         {{"small.txt", "12 Elm St\n", "12 Elm St\n"},
-         {"empty.txt", "", ""},
+         {"empty.txt", "", std::nullopt},
          {"exact.txt", std::string(kBytes, 'x'), std::string(kBytes, 'x')},
          {"over.txt", std::string(kBytes + 1, 'x'), std::nullopt}},
         {{"missing.txt", std::nullopt, std::nullopt},

@@ -271,8 +271,10 @@ Form1::Form1(Form1Environment environment)
         std::make_unique<QtExtractionHost>(*inputs_, *results_, *progress_, *this, yielder_,
                                            *modes_, environment_.dialogs, environment_.reporter);
     run_ = std::make_unique<ExtractionRun>(*host_);
-    ownResultsCommands_ = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
-                                                                environment_.reporter);
+    auto commands = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
+                                                          environment_.reporter);
+    commands->SetInputList(inputs_);
+    ownResultsCommands_ = std::move(commands);
     resultsCommands_ = ownResultsCommands_.get();
     yielder_.SetBeforeEvents([this] { results_->AnnounceIfDue(); });
 

@@ -402,6 +402,7 @@ class Builder {
 
     // Positions are counted from 1, so that 0 means "not open".
     std::size_t TopOf(int tag) const {
+        if (std::size_t(tag) >= open_.size()) return 0;  // a name met since the last opening
         const auto& at = open_[std::size_t(tag)];
         return at.empty() ? 0 : at.back();
     }

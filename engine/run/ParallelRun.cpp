@@ -257,6 +257,12 @@ class Pool {
                 }
                 std::optional<std::string_view> content;
                 if (files > 1) content = batch->Content(i);
+                // The run's own output is left to the usual opening, which refuses it.
+                if (content && limits_.input.outputs &&
+                    std::count(limits_.input.outputs->begin(), limits_.input.outputs->end(),
+                               batch->Identity(i)) > 0) {
+                    content.reset();
+                }
                 Scan(file, folder, content);
             }
         }

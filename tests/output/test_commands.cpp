@@ -1,5 +1,6 @@
 // The commands of the results list with the fake platform.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Fakes.h"
 #include "TempFolder.h"
 #include "engine/MemoryBudget.h"
+#include "inputs/PathList.h"
 #include "output/ResultsCommands.h"
 #include "window/OutwardAddresses.h"
 
@@ -119,6 +121,34 @@ TEST_F(ResultsCommandsTest, TextSaveFailureIsReportedOnce) {
     EXPECT_EQ(p.reporter.entries[0].tag, tags::kSaveList);
     EXPECT_EQ(p.reporter.entries[0].line, 156);
     EXPECT_EQ(p.log.back(), "text Progress Bar");
+}
+
+// Saving over a file of the input list (by any of its names) is refused with one report,
+// and the file keeps what it held; a file beside it is saved as usual.
+TEST_F(ResultsCommandsTest, ASaveOverAnInputFileIsRefusedOnce) {
+    PathList inputs;
+    const std::string input = folder.Write("letters.txt", "1 A St, Elm WA 98001\n");
+    ASSERT_EQ(::link(input.c_str(), folder.Path("other-name.txt").c_str()), 0);
+    inputs.Append(folder.Path("missing.txt"));
+    inputs.Append(input);
+    commands.SetInputList(&inputs);
+    p.dialogs.answer = platform::Answer::Yes;
+    for (const bool comma : {false, true}) {
+        SCOPED_TRACE(comma);
+        p.reporter.entries.clear();
+        p.dialogs.savePath = folder.Path("other-name.txt");
+        comma ? commands.PushButton4_Click() : commands.PushButton6_Click();
+        ASSERT_EQ(p.reporter.entries.size(), 1u);
+        EXPECT_EQ(p.reporter.entries[0].description, kSaveTargetIsInput);
+        EXPECT_EQ(p.reporter.entries[0].tag, comma ? tags::kPushButton4 : tags::kPushButton6);
+        EXPECT_EQ(ReadFile(input), "1 A St, Elm WA 98001\n");
+        EXPECT_EQ(p.pointer.state, platform::PointerState::Default);
+
+        p.dialogs.savePath = folder.Path(comma ? "beside.csv" : "beside.txt");
+        comma ? commands.PushButton4_Click() : commands.PushButton6_Click();
+        EXPECT_EQ(p.reporter.entries.size(), 1u);
+        EXPECT_NE(ReadFile(p.dialogs.savePath), "");
+    }
 }
 
 TEST_F(ResultsCommandsTest, ClearResultsEmptiesTheListEvenWhileBusy) {
