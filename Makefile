@@ -50,7 +50,7 @@ sanitize: deps
 FUZZ_SECONDS ?= 20
 .PHONY: fuzz
 fuzz: deps
-	@CXX=clang++ cmake -S . -B build-fuzz -DTARNWELL_FUZZ=ON -DTARNWELL_WINDOW=OFF \
+	@CXX=clang++ cmake -S . -B build-fuzz -DTARNWELL_FUZZ=ON -DTARNWELL_WINDOW=OFF -DTARNWELL_PYTHON=OFF \
 		-DTARNWELL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j$(JOBS) --target fuzzers
 	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
