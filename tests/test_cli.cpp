@@ -131,6 +131,41 @@ TEST(ExtractCliTest, ProvenanceStrictRuleAndExitStatus) {
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
+// A file that is clearly not text gives no rows and one notice, which does not change the
+// exit status; a text with two stray NULs is read byte for byte; --raw reads everything.
+TEST(ExtractCliTest, BinaryFilesAreSkippedWithOneNotice) {
+    const std::string zipLine = "Dayton, OH 45402\n";
+    std::string elf = std::string(
+                          "\x7F"
+                          "ELF\x02\x01\x01",
+                          7) +
+                      std::string(57, '\0') + zipLine;
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    noise += "\n" + zipLine;
+    const std::string strayText =
+        std::string("Dear Ann,\nsee you\0 soon\n", 24) + zipLine + std::string("bye\0\n", 5);
+    const std::string binary = Scratch().File("program", elf);
+    const std::string random = Scratch().File("noise.bin", noise);
+    const std::string stray = Scratch().File("stray.txt", strayText);
+    const std::string skipped = "tarnwell-extract: " + binary + ": binary file skipped\n";
+    const Case cases[] = {
+        {binary + " " + kList, "Barre, VT 05641\nCall today: 555-0143\n", 0, skipped},
+        {"-j 2 " + binary + " " + random + " " + kList, "Barre, VT 05641\nCall today: 555-0143\n",
+         0, skipped + "tarnwell-extract: " + random + ": binary file skipped\n"},
+        {binary, "", 1, skipped},
+        {"--mode 2 " + stray, std::string("see you\0 soon\n", 14) + zipLine, 0},
+        {"--raw " + binary, elf, 0},
+        {"-H --format records " + binary, "file,line,zip,city,state,zip5,address\r\n", 1, skipped},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+    // From standard input too.
+    const ProgramResult piped = RunShell("cat " + Q(binary) + " | " + kExtract);
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(piped.err, "tarnwell-extract: (standard input): binary file skipped\n");
+    EXPECT_EQ(piped.status, 1);
+}
+
 // A folder of the tree that cannot be listed is one line and a failed run; the rest of
 // the tree is read.
 TEST(ExtractCliTest, AFolderThatCannotBeListedIsReported) {
@@ -229,7 +264,9 @@ TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     for (const std::string& arguments : std::vector<std::string>{
              "--mode 11" + letter, "--mode x" + letter, "--format html" + letter,
              "--bogus" + letter, "--above abc" + letter, "--above ''" + letter,
-             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode"}) {
+             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode",
+             "-l --count" + letter, "-L --format jsonl" + letter, "--count --list-files" + letter,
+             "--label ''" + letter, "--glob ''" + letter, "--files-from - -"}) {
         const ProgramResult r = RunExtract(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
@@ -238,6 +275,72 @@ TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     }
     EXPECT_EQ(RunExtract("--help").status, 0);
     EXPECT_EQ(RunExtract("-V").out, "tarnwell-extract " TARNWELL_VERSION "\n");
+}
+
+// The options for large batches: lists of files, names per file, counts, globs, labels.
+TEST(ExtractCliTest, BatchOptions) {
+    const std::string nul(1, '\0');
+    const std::filesystem::path tree = Scratch().path / "batch";
+    for (const char* name : {"a.txt", "b.md", "drafts/c.txt", "sub/d.txt", "sub/e.bak"}) {
+        std::filesystem::create_directories((tree / name).parent_path());
+        std::ofstream(tree / name) << "Salem, OR 97301\n";
+    }
+    const std::string t = tree.string() + "/";
+    const std::string list =
+        Scratch().File("names.txt", kLetter + "\n\n/dev/null\n" + kList + "\n");
+    const std::string list0 = Scratch().File("names0.txt", kLetter + nul + kList + nul);
+    const Case cases[] = {
+        {"-l " + kLetter + " /dev/null " + kList, kLetter + "\n" + kList + "\n", 0},
+        {"--files-with-addresses -0 " + kLetter, kLetter + nul, 0},
+        {"-L " + kLetter + " /dev/null", "/dev/null\n", 0},
+        // a file that cannot be read is reported, not listed as one without an address
+        {"-L /nonexistent/a.txt /dev/null", "/dev/null\n", 2,
+         "tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"},
+        {"--count --mode 3 " + kLetter + " /dev/null", kLetter + ":6\n/dev/null:0\n", 0},
+        {"--output - " + kLetter, "Dayton, OH 45402-1817\nPage 1\n", 0},
+        // names one a line (empty lines skipped), or NUL-ended with -0, after the PATHs
+        {"-H --files-from " + Q(list) + " " + kOffices + " --strict",
+         kOffices + ":Cullman, AL 35055\n" + kOffices + ":Albany, New York 12207-1001\n" + kLetter +
+             ":Dayton, OH 45402-1817\n" + kList + ":Barre, VT 05641\n",
+         0},
+        {"-l -0 --files-from " + Q(list0), kLetter + nul + kList + nul, 0},
+        {"--files-from " + Q((Scratch().path / "absent").string()), "", 2,
+         "tarnwell-extract: " + (Scratch().path / "absent").string() +
+             ": No such file or directory\n"},
+        // globs include by name or path below the folder; !globs leave files and folders out
+        {"--list-files --glob '*.txt' " + Q(t),
+         t + "a.txt\n" + t + "drafts/c.txt\n" + t + "sub/d.txt\n", 0},
+        {"--list-files --glob '*.txt' --glob '!drafts' " + Q(t), t + "a.txt\n" + t + "sub/d.txt\n",
+         0},
+        {"--list-files --glob '!*.bak' --glob '!a.*' " + Q(t),
+         t + "b.md\n" + t + "drafts/c.txt\n" + t + "sub/d.txt\n", 0},
+        {"--list-files --glob 'sub/*' --ext txt " + Q(t), t + "sub/d.txt\n", 0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+
+    // Standard input under a label, and a list of files on standard input.
+    const ProgramResult labelled =
+        RunShell("cat " + Q(kList) + " | " + kExtract + " --label list.txt -Hn --format jsonl -");
+    EXPECT_EQ(labelled.out,
+              "{\"file\": \"list.txt\", \"line\": 3, \"block\": 1, \"text\": \"Barre, VT 05641\"}\n"
+              "{\"file\": \"list.txt\", \"line\": 6, \"block\": 2, \"text\": \"Call today: "
+              "555-0143\"}\n");
+    const ProgramResult found = RunShell("find " + Q(t) + " -name '*.txt' -print0 | sort -z | " +
+                                         kExtract + " --files-from - -0 --count");
+    EXPECT_EQ(found.out, t + "a.txt" + nul + "1\n" + t + "drafts/c.txt" + nul + "1\n" + t +
+                             "sub/d.txt" + nul + "1\n");
+    EXPECT_EQ(found.status, 0) << found.err;
+
+    // --stats: one line on standard error at the end, after any failure.
+    const ProgramResult stats =
+        RunExtract("--stats --mode 3 --glob '!*.bak' " + Q(t) + " /nonexistent/a.txt " + kLetter);
+    EXPECT_EQ(stats.status, 2);
+    EXPECT_TRUE(std::regex_match(
+        stats.err,
+        std::regex("tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"
+                   "tarnwell-extract: 5 files read, 1 failed, 1 skipped; 10 rows in 6 groups; "
+                   "[0-9]+\\.[0-9]{2} s\n")))
+        << stats.err;
 }
 
 // With no PATH and a terminal for standard input, there is nothing to read: say how.
@@ -342,17 +445,83 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
     EXPECT_EQ(parsed.err, "");
     const std::string file = "\"" + input + "\"";
     EXPECT_EQ(parsed.out,
-              "[[\"file\", \"line\", \"zip\", \"address\"], [" + file +
-                  ", \"3\", \"45402\", \"Att: \\\"Rosa\\\" Alvarez\\\\Kell\\tx\\u0001\\n"
+              "[[\"file\", \"line\", \"zip\", \"city\", \"state\", \"zip5\", \"address\"], [" +
+                  file +
+                  ", \"3\", \"45402\", \"Dayton\", \"OH\", \"45402\", \"Att: \\\"Rosa\\\" "
+                  "Alvarez\\\\Kell\\tx\\u0001\\n"
                   "Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\\nDayton, OH 45402\"], [" +
                   file +
-                  ", \"6\", \"12207-1001\", \"\\nM\\u00fcller, Apt 2\\nAlbany, new "
+                  ", \"6\", \"12207-1001\", \"Albany\", \"NY\", \"12207\", \"\\nM\\u00fcller, Apt "
+                  "2\\nAlbany, new "
                   "york 12207-1001\"]]\n");
     // Records end in CR LF; inside a field the rows are joined with LF alone.
-    EXPECT_EQ(raw.rfind("file,line,zip,address\r\n", 0), 0u);
+    EXPECT_EQ(raw.rfind("file,line,zip,city,state,zip5,address\r\n", 0), 0u);
     const std::string end = "\nAlbany, new york 12207-1001\"\r\n";
     ASSERT_GE(raw.size(), end.size());
     EXPECT_EQ(raw.substr(raw.size() - end.size()), end);
+}
+
+// The records' parts: city, state (its USPS code) and the ZIP code's first five digits,
+// where the strict rule reads them from the ZIP line; empty for a line only the default
+// rule takes.
+TEST(ExtractCliTest, RecordsColumnsHoldTheCityStateAndZip5) {
+    const std::string letters = Scratch().File("parts.txt",
+                                               "Chicago, Il 60601 USA\n"
+                                               "1044 Lake Shore Boulevard, Evanston, 60202\n"
+                                               "DALLAS, TEXAS 752011234\n"
+                                               "Page 3\n");
+    const std::string head = "file,line,zip,city,state,zip5,address\r\n";
+    const std::string chicago = letters + ",1,60601,Chicago,IL,60601,\"Chicago, Il 60601 USA\"\r\n";
+    const std::string evanston =
+        letters + ",2,60202,Evanston,,60202,\"1044 Lake Shore Boulevard, Evanston, 60202\"\r\n";
+    const std::string dallas =
+        letters + ",3,752011234,DALLAS,TX,75201,\"DALLAS, TEXAS 752011234\"\r\n";
+    const Case cases[] = {
+        {"--strict --format records " + letters, head + chicago + evanston + dallas, 0},
+        {"--format records " + letters, head + evanston + dallas + letters + ",4,3,,,,Page 3\r\n",
+         0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+}
+
+// --unique keeps the first group of each address across the files of the run, in every
+// format, with one thread or several.
+TEST(ExtractCliTest, UniqueFoldsTheSameLetterheadAcrossFiles) {
+    const std::string first = Scratch().File("first.txt",
+                                             "Acme Tools, Inc.\n12 Main St.\nDayton, OH 45402\n\n"
+                                             "Dear Jane,\nJane Roe\nBarre, VT 05641\n");
+    const std::string second =
+        Scratch().File("second.txt",
+                       "ACME TOOLS INC\n12  MAIN ST\nDAYTON, OH 45402-1817\n\n"
+                       "Thanks.\nNew Client\nAustin, TX 78701\n");
+    const std::string files = " " + first + " " + second;
+    const std::string rows =
+        "Acme Tools, Inc.\n12 Main St.\nDayton, OH 45402\nDear Jane,\nJane Roe\nBarre, VT 05641\n"
+        "Thanks.\nNew Client\nAustin, TX 78701\n";
+    for (const std::string threads : {"-j 1 ", "-j 2 "}) {
+        const Case cases[] = {
+            {threads + "--unique --mode 3" + files, rows, 0},
+            {threads + "--unique --strict --mode 3 -n" + files,
+             "1:Acme Tools, Inc.\n2:12 Main St.\n3:Dayton, OH 45402\n5:Dear Jane,\n6:Jane Roe\n"
+             "7:Barre, VT 05641\n5:Thanks.\n6:New Client\n7:Austin, TX 78701\n",
+             0},
+            {threads + "--unique --mode 3 --format records" + files,
+             "file,line,zip,city,state,zip5,address\r\n" + first +
+                 ",3,45402,Dayton,OH,45402,\"Acme Tools, Inc.\n12 Main St.\nDayton, OH "
+                 "45402\"\r\n" +
+                 first + ",7,05641,Barre,VT,05641,\"Dear Jane,\nJane Roe\nBarre, VT 05641\"\r\n" +
+                 second + ",7,78701,Austin,TX,78701,\"Thanks.\nNew Client\nAustin, TX 78701\"\r\n",
+             0},
+        };
+        for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+        // Without --unique, both letterheads.
+        EXPECT_EQ(RunExtract(threads + "--mode 1" + files).out,
+                  "Dayton, OH 45402\nBarre, VT 05641\nDAYTON, OH 45402-1817\nAustin, TX 78701\n");
+    }
+    const ProgramResult json = RunExtract("--unique -j 2 --mode 1 --format jsonl" + files);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
+    EXPECT_NE(json.out.find("\"block\": 3, \"text\": \"Austin, TX 78701\""), std::string::npos)
+        << json.out;
 }
 
 // The README's way of scaling out, run locally: GNU parallel over a generated folder gives

@@ -13,7 +13,8 @@ complete -c tarnwell-extract -l above -x -d 'The count of lines above for mode 4
 complete -c tarnwell-extract -l below -x -d 'The count of lines below for mode 7'
 complete -c tarnwell-extract -s j -l threads -x -d 'Files scanned at once'
 complete -c tarnwell-extract -l raw -d 'Read every file as bytes: no documents or UTF-16 converted'
-complete -c tarnwell-extract -l strict -d 'Only lines that end in a state and a 5- or 9-digit ZIP code'
+complete -c tarnwell-extract -l strict -d 'Only lines that end as an address does: state or city, ZIP code, country'
+complete -c tarnwell-extract -l unique -d 'Keep the first group of each address, drop later ones of the same text'
 complete -c tarnwell-extract -l format -x -d 'What is written' -a 'rows\t"each row and a newline"
 jsonl\t"one JSON object per row"
 records\t"RFC 4180 CSV, one record per address"
@@ -26,5 +27,12 @@ complete -c tarnwell-extract -s 0 -l null -d 'End file names with a NUL'
 complete -c tarnwell-extract -l output -r -F -d 'Write to FILE instead of standard output'
 complete -c tarnwell-extract -l ext -x -d 'The extension of the files a folder adds'
 complete -c tarnwell-extract -l list-files -d 'Print the files that would be read, and read none'
+complete -c tarnwell-extract -l files-from -r -F -d 'Read the PATHs from FILE (- for standard input)'
+complete -c tarnwell-extract -l label -x -d 'The name of standard input'
+complete -c tarnwell-extract -s l -l files-with-addresses -d 'Print the names of the files that gave rows'
+complete -c tarnwell-extract -s L -l files-without-address -d 'Print the names of the files that gave no row'
+complete -c tarnwell-extract -l count -d 'Print each file\'s count of rows'
+complete -c tarnwell-extract -l stats -d 'Write a summary to standard error at the end'
+complete -c tarnwell-extract -l glob -x -d 'Take (or with ! leave out) the files a folder adds'
 complete -c tarnwell-extract -s h -l help -d 'Print the help and exit'
 complete -c tarnwell-extract -s V -l version -d 'Print the version and exit'
