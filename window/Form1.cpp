@@ -53,6 +53,9 @@ constexpr int kFrameAllowanceX = 16;
 constexpr int kFrameAllowanceY = 48;
 constexpr int kColumnWidth = 7000;
 
+constexpr const char* kStartCaption = "Start Extracting Addresses";
+constexpr const char* kStopCaption = "Stop Extracting";
+
 constexpr const char* kSkinFile = "x/o.cjs";
 constexpr const char* kHandCursorFile = "HAND-M.CUR";
 
@@ -274,7 +277,12 @@ Form1::Form1(Form1Environment environment)
     ownResultsCommands_ = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
                                                                 environment_.reporter);
     resultsCommands_ = ownResultsCommands_.get();
-    yielder_.SetBeforeEvents([this] { results_->AnnounceIfDue(); });
+    // While the window answers its events inside a run, the list takes the new rows and
+    // the bar the bytes read so far, also within one large file.
+    yielder_.SetBeforeEvents([this] {
+        results_->AnnounceIfDue();
+        if (run_->IsExtracting()) progress_->SetValue(run_->ProgressPercent());
+    });
 
     ConnectEvents();
     SetTabOrder();
@@ -440,7 +448,7 @@ void Form1::BuildControls() {
     text1_ = makeBox("Text1", Twips(2760, 1320, 720, 315));
     text2_ = makeBox("Text2", Twips(2760, 2720, 720, 330));
 
-    MakeButton(2, "Start Extracting Addresses", Twips(120, 7170, 7800, 405), Span::Full, between);
+    MakeButton(2, kStartCaption, Twips(120, 7170, 7800, 405), Span::Full, between);
     listView2_ = makeList("ListView2", kToolTip2, Twips(120, 7680, 7800, 2835), Band::ResultsList);
     results_ = new ResultsModel(this);
     listView2_->setModel(results_);
@@ -517,7 +525,19 @@ void Form1::ConnectEvents() {
     }
     connect(buttons_[1], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton1_Click(); });
-    connect(buttons_[2], &QPushButton::clicked, this, [this] { run_->PushButton2_Click(); });
+    // During a run the Start button is its Stop button.
+    connect(buttons_[2], &QPushButton::clicked, this, [this] {
+        if (run_->IsExtracting()) {
+            yielder_.RequestStop();
+        } else {
+            run_->PushButton2_Click();
+        }
+    });
+    host_->OnRunning([this](bool running) {
+        QPushButton* start = buttons_[2];
+        start->setText(QString::fromUtf8(running ? kStopCaption : kStartCaption));
+        start->setAccessibleName(start->text());
+    });
     connect(buttons_[3], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton3_Click(); });
     connect(buttons_[5], &QPushButton::clicked, this,
@@ -834,6 +854,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // Escape stops a run, a save or the copy; the controls leave it to the window.
+    if (event->key() == Qt::Key_Escape && yielder_.IsStoppable()) {
+        yielder_.RequestStop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

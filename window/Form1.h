@@ -99,6 +99,7 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
