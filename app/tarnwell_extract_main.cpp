@@ -18,9 +18,9 @@
 #include "app/ConsoleHost.h"
 #include "app/ErrorLines.h"
 #include "app/InputStreams.h"
-#include "app/ParallelRun.h"
 #include "engine/ExtractionRun.h"
 #include "engine/Zip.h"
+#include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
@@ -180,7 +180,13 @@ int Run(const Options& options) {
     if (threads > 1 &&
         (options.paths.size() > 1 ||
          (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
-        RunExtractionInParallel(host, mode, limits, options.listed);
+        std::vector<RunInput> inputs(options.paths.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i].name = options.paths[i];
+            inputs[i].listed = i < options.listed.size() && options.listed[i];
+        }
+        ConsoleRunSink sink(host);
+        RunExtractionInParallel(inputs, sink, mode, limits);
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
