@@ -293,13 +293,32 @@ TEST(ProgressBarTest, ShowsTheTextLiterallyAndThePercentage) {
     TextProgressBar bar;
     ProgressBarDisplay display(&bar);
     display.SetText("Processing: 100% sure %p.txt");
+    EXPECT_EQ(display.Text(), "Processing: 100% sure %p.txt");
+    display.Show();
     EXPECT_EQ(bar.text(), "Processing: 100% sure %p.txt");
     const std::pair<double, int> values[] = {
         {0, 0}, {100.0 / 3, 3333}, {100, 10000}, {100.0000001, 10000}, {-1, 0}};
     for (const auto& [percent, steps] : values) {
         display.SetValue(percent);
+        display.Show();
         EXPECT_EQ(bar.value(), steps) << percent;
     }
+}
+
+// A change reaches the bar with the window's next events, never later than one interval
+// after the last; the bar keeps drawing its last state meanwhile.
+TEST(ProgressBarTest, ChangesReachTheBarWithTheNextEvents) {
+    TextProgressBar bar;
+    ProgressBarDisplay display(&bar);
+    display.SetValue(25);
+    display.SetText("Processing: a.txt");
+    EXPECT_TRUE(bar.updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 2500; }, 1000));
+    EXPECT_EQ(bar.text(), "Processing: a.txt");  // with the value it was set with
+    display.SetValue(50);
+    EXPECT_EQ(bar.value(), 2500);  // its turn comes later
+    EXPECT_TRUE(bar.updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 5000; }, 1000));
 }
 
 }  // namespace
