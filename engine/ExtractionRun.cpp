@@ -15,6 +15,36 @@
 #include "engine/OpenInput.h"
 
 namespace tarnwell {
+namespace {
+
+// Counts the notices on their way to the host's reporter, and holds them back where the
+// host names them only once, at the end.
+class NoticeCounter : public ErrorReporter {
+  public:
+    NoticeCounter(ErrorReporter& inner, bool forward, int& count)
+        : inner_(inner), forward_(forward), count_(count) {}
+    void Report(const ErrorReportEntry& entry) override {
+        if (entry.notice) {
+            ++count_;
+            if (!forward_) return;
+        }
+        inner_.Report(entry);
+    }
+
+  private:
+    ErrorReporter& inner_;
+    bool forward_;
+    int& count_;
+};
+
+}  // namespace
+
+std::string DoneMessage(int binaryFilesSkipped) {
+    if (binaryFilesSkipped <= 0) return kDone;
+    if (binaryFilesSkipped == 1) return std::string(kDone) + " 1 binary file was skipped.";
+    return std::string(kDone) + " " + std::to_string(binaryFilesSkipped) +
+           " binary files were skipped.";
+}
 
 void ExtractionRun::PushButton2_Click() {
     if (isExtracting_) return;  // [104] a second start during a run does nothing
@@ -23,6 +53,7 @@ void ExtractionRun::PushButton2_Click() {
     filesRead_ = 0;
     filesListed_ = 0;
     stopped_ = false;
+    binarySkipped_ = 0;
     bool empty = false;
     trap(108, [&] { empty = host_.InputCount() == 0; });
     if (empty) {
@@ -42,19 +73,24 @@ void ExtractionRun::PushButton2_Click() {
         trap(220, [&] { host_.SetRunning(false); });
         trap(222, [&] { host_.SetProgressValue(0); });
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
-        trap(226, [&] { host_.ShowMessage(RunEndMessage({stopped_, filesRead_, filesListed_})); });
+        trap(226, [&] {
+            host_.ShowMessage(RunEndMessage({stopped_, filesRead_, filesListed_, binarySkipped_}));
+        });
     }
     isExtracting_ = false;  // [230]
 }
 
 std::string RunEndMessage(const RunOutcome& outcome) {
-    if (!outcome.stopped) return kDone;
+    if (!outcome.stopped) return DoneMessage(outcome.binarySkipped);
     const auto files = [](int count) {
         return std::to_string(count) + (count == 1 ? " file" : " files");
     };
-    return "Stopped. " + std::to_string(outcome.filesRead) + " of " + files(outcome.filesListed) +
-           (outcome.filesRead == 1 ? " was" : " were") +
-           " read to the end; the rows found so far are kept.";
+    std::string message = "Stopped. " + std::to_string(outcome.filesRead) + " of " +
+                          files(outcome.filesListed) + (outcome.filesRead == 1 ? " was" : " were") +
+                          " read to the end; the rows found so far are kept.";
+    // The skipped binary files, as "Done." names them.
+    const std::string done = DoneMessage(outcome.binarySkipped);
+    return message + done.substr(std::string_view(kDone).size());
 }
 
 namespace {
@@ -99,7 +135,8 @@ void ExtractionRun::WeighFiles(int n, std::vector<std::uint64_t>& weights) {
 
 void ExtractionRun::ProcessFiles(Trap& runTrap) {
     // A cause is reported once per file, however many of its lines it fails on.
-    OncePerFileReporter reporter(runTrap.Reporter());
+    NoticeCounter notices(runTrap.Reporter(), host_.ReportsNoticesEach(), binarySkipped_);
+    OncePerFileReporter reporter(notices);
     Trap trap(reporter, tags::kPushButton2);
     int n = 0;
     trap(112, [&] { n = host_.InputCount(); });

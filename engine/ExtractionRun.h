@@ -34,20 +34,28 @@ class ExtractionHost : public RowSink, public Yielder {
     // Whether "-", named pipes and devices in the list are read as streams (the command
     // line); the window refuses them, since reading one could block its event thread.
     virtual bool ReadsStreams() const { return false; }
+    // Whether notices (a binary file skipped) reach the reporter one by one (the command
+    // line's standard error); otherwise the run counts them and names them once in its
+    // final message, instead of a box per file.
+    virtual bool ReportsNoticesEach() const { return false; }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";
 // The statement of the run that opens and reads each file; its reports are failed reads.
 inline constexpr int kReadStatement = 124;
 inline constexpr const char* kDone = "Done.";
+// The final message of a run that skipped binary files: kDone, a space, and this with the
+// count for N ("1 binary file was skipped." for one).
+std::string DoneMessage(int binaryFilesSkipped);
 inline constexpr const char* kProgressIdleText = "Progress Bar";
 inline constexpr const char* kProcessingPrefix = "Processing: ";
 
 // What a run says when it ends: "Done.", or that it was stopped and how far it came.
 struct RunOutcome {
     bool stopped = false;
-    int filesRead = 0;    // files read to their end
-    int filesListed = 0;  // files the run set out to read
+    int filesRead = 0;      // files read to their end
+    int filesListed = 0;    // files the run set out to read
+    int binarySkipped = 0;  // files skipped as binary
 };
 std::string RunEndMessage(const RunOutcome& outcome);
 
@@ -67,6 +75,8 @@ class ExtractionRun {
     // no byte counts as one): the files done, and the share of the current file read so far.
     // The window asks while the run yields, so that the bar moves within a large file.
     double ProgressPercent() const;
+    // Files of the last run skipped as binary.
+    int BinaryFilesSkipped() const { return binarySkipped_; }
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
@@ -95,6 +105,7 @@ class ExtractionRun {
     std::uint64_t weightDone_ = 0;         // files before the current one
     std::uint64_t weightCurrent_ = 0;      // the current file
     const LineSource* current_ = nullptr;  // the current file's source while it is scanned
+    int binarySkipped_ = 0;
     bool readDocuments_ = true;
 };
 

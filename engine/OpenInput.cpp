@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/BinaryFile.h"
 #include "engine/MemoryBudget.h"
 #include "engine/documents/Documents.h"
 #include "window/ErrorReport.h"
@@ -92,6 +93,11 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& p
                                          std::size_t left, const std::function<void()>& yield) {
     std::optional<std::string> text =
         documents::ConvertToText(bytes, path, left - std::min(left, bytes.size()), yield);
+    // An archive of a kind this does not open gives nothing but junk as bytes.
+    if (!text &&
+        !binary::IdentifyStart(std::string_view(bytes).substr(0, binary::kStartBytes)).IsText()) {
+        throw Notice(kBinaryFileSkipped);
+    }
     std::string kept = text ? std::move(*text) : std::move(bytes);
     const std::size_t size = kept.size();
     if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
@@ -129,6 +135,7 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
         ReadOn(*source, head, documents::kHeadBytes - 1);  // stops at kHeadBytes
     }
     if (documents::Detect(head, path).IsPlainText()) {
+        if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         // A small file was read whole already: it is scanned from memory, not read again.
         if (whole) return std::make_unique<MemorySource>(std::move(head));
         if (source->CanReadAt()) return source;
@@ -150,8 +157,10 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
 std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
                                           const InputOptions& options,
                                           const std::function<void()>& yield) {
-    if (!options.documents ||
-        documents::Detect(content.substr(0, documents::kHeadBytes), path).IsPlainText()) {
+    if (!options.documents) return MemorySource::Viewing(content);
+    const std::string_view head = content.substr(0, documents::kHeadBytes);
+    if (documents::Detect(head, path).IsPlainText()) {
+        if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         return MemorySource::Viewing(content);
     }
     const std::size_t left = BudgetLeft();

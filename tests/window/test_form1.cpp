@@ -843,6 +843,10 @@ TEST(RunEndMessageTest, DoneOrHowFarAStoppedRunCame) {
               "Stopped. 0 of 1 file were read to the end; the rows found so far are kept.");
     EXPECT_EQ(RunEndMessage({true, 1, 3}),
               "Stopped. 1 of 3 files was read to the end; the rows found so far are kept.");
+    EXPECT_EQ(RunEndMessage({false, 3, 4, 1}), DoneMessage(1));
+    EXPECT_EQ(RunEndMessage({true, 2, 9, 2}),
+              "Stopped. 2 of 9 files were read to the end; the rows found so far are kept. 2 "
+              "binary files were skipped.");
 }
 
 // A save or the copy stopped with Escape leaves the old file, or the clipboard, as it was.
