@@ -206,6 +206,71 @@ TEST_F(Form1Test, SkinAndHandCursorAreOptional) {
     EXPECT_TRUE(form->HasCustomCursor());
 }
 
+// The contrast ratio of two colours as the web's accessibility guidelines measure it
+// (1 to 21; body text wants at least 4.5).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// A dark palette (Fusion's colours of a dark desktop): the options panel stays readable,
+// its captions and buttons in the palette's light texts on the palette's dark face; and
+// back on the light palette, the face is white as designed.
+TEST_F(Form1Test, OptionsPanelIsReadableWithADarkPalette) {
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(dark);
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{light};
+    Load();
+    auto* frame = Find<QGroupBox>("Frame1");
+    std::vector<QWidget*> texts = {frame, Find<QCheckBox>("StrictZip")};
+    for (int n = 1; n <= 10; ++n) texts.push_back(Option(n));
+    const QColor face = form->palette().color(QPalette::Window);
+    for (QWidget* text : texts) {
+        EXPECT_GE(Contrast(text->palette().color(QPalette::WindowText), face), 4.5)
+            << text->objectName().toStdString();
+    }
+    // On the screen: the darkest and the lightest pixels of each caption differ enough.
+    const QImage shot = frame->grab().toImage();
+    for (int n = 1; n <= 10; ++n) {
+        const QRect caption = Option(n)->geometry().adjusted(20, 0, 0, 0) & shot.rect();
+        QColor darkest(Qt::white), lightest(Qt::black);
+        for (int y = caption.top(); y <= caption.bottom(); ++y) {
+            for (int x = caption.left(); x <= caption.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.lightness() < darkest.lightness()) darkest = pixel;
+                if (pixel.lightness() > lightest.lightness()) lightest = pixel;
+            }
+        }
+        EXPECT_GE(Contrast(darkest, lightest), 4.5) << "Option" << n;
+        EXPECT_LT(shot.pixelColor(caption.topLeft()).lightness(), 128)
+            << "Option" << n << ": the face behind the caption is dark";
+    }
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
 TEST_F(Form1Test, BrokenHandCursorIsReportedAtLine104AndTheWindowStillOpens) {
     app.File("HAND-M.CUR", "this is no cursor");
     Load();
@@ -338,6 +403,25 @@ TEST_F(Form1Test, WideColumnScrollsSideways) {
     EXPECT_TRUE(across->isVisible());
     across->setValue(across->maximum());
     EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
+}
+
+// The results column widens with the list (a maximised window shows long rows whole) and
+// comes back to its designed width; a column sized by hand keeps its width.
+TEST_F(Form1Test, ResultsColumnFollowsTheListsWidth) {
+    Load();
+    auto* list = Find<QTableView>("ListView2");
+    const int designed = list->columnWidth(0);
+    EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
+    form->resize(form->width() + 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), designed + 300);
+    form->resize(form->width() - 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), designed);
+    list->setColumnWidth(0, 900);
+    form->resize(form->width() + 100, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), 900);
 }
 
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
