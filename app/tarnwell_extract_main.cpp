@@ -431,8 +431,9 @@ int main(int argc, char** argv) {
     app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
         ->default_val("5");
     app.add_flag("--strict", options.strict,
-                 "count a line only when its last word is a 5-digit or 5+4-digit ZIP\n"
-                 "code after a state (USPS code or full name)");
+                 "count a line only when it ends as an address does: a ZIP code of the\n"
+                 "written state (USPS code or name, any case) or after \"CITY,\", then\n"
+                 "perhaps a punctuation mark and a country (USA)");
     CLI::Option* format =
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"
