@@ -438,7 +438,8 @@ int main(int argc, char** argv) {
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"
                        "jsonl: one JSON object per row: file, line, block, text;\n"
-                       "records: RFC 4180 CSV, one record per address: file, line, zip, address;\n"
+                       "records: RFC 4180 CSV, one record per address: file, line, zip, city,\n"
+                       "state, zip5, address;\n"
                        "text: the column-aligned text file of the window's save;\n"
                        "csv: the comma-delimited file of the window's save;\n"
                        "clipboard: the window's clipboard text, as UTF-8")

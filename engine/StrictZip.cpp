@@ -375,6 +375,7 @@ bool Read(std::string_view text, ZipLineParts* parts) {
         }
     }
     if (parts) {
+        parts->zip = zip;
         for (std::size_t i = 0; i < 5; ++i) parts->zip5[i] = zip[i];
         parts->zip5[5] = '\0';
     }

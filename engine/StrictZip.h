@@ -25,11 +25,12 @@ struct ZipLineParts {
     std::string_view city;   // the words before the state (after the last comma before
                              // them), or before the ZIP code's comma; may be empty
     std::string_view state;  // the USPS code ("IL"), empty when no state is written
+    std::string_view zip;    // the ZIP code as written ("02110-1301", "752011234")
     char zip5[6] = {};       // the ZIP code's first five digits, NUL-terminated
 };
 
-// The parts of `text` when the strict rule accepts it; false otherwise. `city` views
-// `text`; `state` views a constant.
+// The parts of `text` when the strict rule accepts it; false otherwise. `city` and `zip`
+// view `text`; `state` views a constant.
 bool ReadZipLine(std::string_view text, ZipLineParts& parts) noexcept;
 
 // The strict rule as a scan's ZIP test.

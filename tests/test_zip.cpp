@@ -164,6 +164,7 @@ TEST(StrictZipTest, ReadsTheCityStateAndFiveDigitZip) {
         EXPECT_EQ(parts.city, c.city) << c.text;
         EXPECT_EQ(parts.state, c.state) << c.text;
         EXPECT_EQ(std::string(parts.zip5), c.zip5) << c.text;
+        EXPECT_EQ(parts.zip.substr(0, 5), c.zip5) << c.text;
     }
     Zip::ZipLineParts parts;
     EXPECT_FALSE(Zip::ReadZipLine("Page 3", parts));
