@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
+
+#include "engine/ExtractionRun.h"  // kProgressIdleText
 
 #include "output/ClipboardCopy.h"
 #include "output/SaveComma.h"
@@ -14,7 +17,7 @@ namespace tarnwell {
 std::string HelpQuestion() {
     return std::string(
                "This software is designed to work with US mailing addresses with zip codes.\r\r"
-               "Questions? Please contact Team Quenbry at ") +
+               "Questions? Please contact Team Quenbry at\r") +
            addresses::kContactPage +
            "\r\rThere is another piece of software that extracts contact information. Would you "
            "like to see it?";
@@ -32,6 +35,32 @@ void ResultsListCommands::RefuseInputFile(const std::string& path) {
     }
 }
 
+std::string SaveStoppedMessage(const std::string& path) {
+    return "The save was stopped. " + path + " was left as it was.";
+}
+
+bool ResultsListCommands::Stoppable(Trap& trap, int line, const std::function<void()>& save,
+                                    const std::string& path) {
+    try {
+        StoppableOperation stoppable(services_.yielder);
+        trap(line, save);
+        return true;
+    } catch (const OperationStopped&) {
+        trap(line, [&] {
+            progress_.SetValue(0.0);
+            progress_.SetText(kProgressIdleText);
+        });
+        trap(line, [&] { services_.dialogs.Message(SaveStoppedMessage(path)); });
+    } catch (const OperationAbandoned&) {
+        // Out of memory was reported; the old file stays as it was.
+        trap(line, [&] {
+            progress_.SetValue(0.0);
+            progress_.SetText(kProgressIdleText);
+        });
+    }
+    return false;
+}
+
 void ResultsListCommands::PushButton4_Click() {
     Trap trap(reporter_, tags::kPushButton4);
     std::string path;
@@ -39,9 +68,13 @@ void ResultsListCommands::PushButton4_Click() {
     if (path.empty()) return;
     if (!trap(110, [&] { RefuseInputFile(path); })) return;
     trap(114, [&] { services_.pointer.SetState(platform::PointerState::Busy); });
-    trap(116, [&] {
-        SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_, reporter_);
-    });
+    Stoppable(
+        trap, 116,
+        [&] {
+            SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_,
+                                                      reporter_);
+        },
+        path);
     trap(118, [&] { services_.pointer.SetState(platform::PointerState::Default); });
 }
 
@@ -60,10 +93,13 @@ void ResultsListCommands::PushButton6_Click() {
         answer = platform::Answer::Yes;
     }
     if (answer != platform::Answer::Yes) return;
-    trap(122, [&] {
-        SaveList::SaveListviewProperlySpaced(results_, path, &progress_, services_.yielder,
-                                             reporter_);
-    });
+    Stoppable(
+        trap, 122,
+        [&] {
+            SaveList::SaveListviewProperlySpaced(results_, path, &progress_, services_.yielder,
+                                                 reporter_);
+        },
+        path);
 }
 
 void ResultsListCommands::PushButton7_Click() {
@@ -83,6 +119,7 @@ void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
     bool unavailable = false;
     try {
+        StoppableOperation stoppable(services_.yielder);
         trap(100, [&] {
             try {
                 Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
@@ -91,6 +128,9 @@ void ResultsListCommands::PushButton9_Click() {
                 throw;
             }
         });
+    } catch (const OperationStopped&) {
+        trap(100, [&] { services_.dialogs.Message(kCopyStoppedMessage); });
+        return;
     } catch (const OperationAbandoned&) {
         return;  // out of memory was reported; nothing was copied
     }
