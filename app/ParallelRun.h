@@ -14,6 +14,13 @@ namespace tarnwell {
 // The number of cores this process may run on (its CPU affinity), at least 1.
 int UsableCores();
 
+// Standard input and pipes read as streams, documents as their text.
+inline InputOptions StreamsAndDocuments() {
+    InputOptions options;
+    options.streams = true;
+    return options;
+}
+
 struct ParallelLimits {
     int threads = 2;
     // Rows of files later than the one being written wait in memory up to about this much;
@@ -32,7 +39,7 @@ struct ParallelLimits {
     std::size_t batchFiles = 32;
     std::size_t batchFileBytes = std::size_t(64) << 10;
     StreamLimits stream;
-    InputOptions input{true, true};  // standard input and pipes as streams, documents read
+    InputOptions input = StreamsAndDocuments();
 };
 
 // The run of tarnwell-extract over the host's input list, its files scanned by a pool of

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -135,6 +136,37 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
     return list.TakePaths();
 }
 
+// The members of an archive a run reads: those a folder of the same files would add.
+std::function<bool(std::string_view)> TakesMember(const std::string& ext) {
+    const std::string pattern = "*." + ext;
+    return [pattern](std::string_view name) { return AddFolder::WildcardMatch(pattern, name); };
+}
+
+// Appends the names of an archive's members (and of the members of an archive among them)
+// to `text`; false when the archive is damaged (reported).
+bool ListMembers(MemberList& members, const Options& options, std::string& text) {
+    for (;;) {
+        std::string name;
+        try {
+            if (!members.Next(name)) return true;
+        } catch (const std::exception& e) {
+            std::fputs(ErrorLine(members.Name(), e.what()).c_str(), stderr);
+            return false;
+        }
+        std::unique_ptr<LineSource> member;
+        try {
+            member = members.Open();
+        } catch (const std::exception&) {
+            // Listed: the run reports it when it reads it.
+        }
+        if (member && member->Members()) {
+            if (!ListMembers(*member->Members(), options, text)) return false;
+        } else {
+            text += NameField(name, options.nullAfterName, '\n');
+        }
+    }
+}
+
 std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out,
                                          RowSink& held) {
     if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
@@ -175,6 +207,7 @@ int Run(const Options& options) {
     ParallelLimits limits;
     limits.threads = threads;
     limits.input.documents = !options.raw;
+    limits.input.takesMember = TakesMember(options.ext);
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
@@ -184,6 +217,7 @@ int Run(const Options& options) {
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
+        run.SetTakesMember(TakesMember(options.ext));
         run.PushButton2_Click();
     }
     rows->Finish();
@@ -210,16 +244,35 @@ int Run(const Options& options) {
 }
 
 // --list-files: the names, one per line (or each followed by a NUL with -0).
+// An archive's members are listed in its place, by the names the run gives their rows.
 int ListFiles(const Options& options) {
     std::string text;
+    bool failed = false;
+    InputOptions input;
+    input.documents = !options.raw;
+    input.convert = false;
+    input.takesMember = TakesMember(options.ext);
     for (const std::string& path : options.paths) {
-        text += NameField(InputName(path), options.nullAfterName, '\n');
+        std::unique_ptr<LineSource> source;
+        if (path != kStandardInputPath && input.documents) {
+            try {
+                source = OpenInput(path, input, [] {});
+            } catch (const std::exception&) {
+                // Listed: the run reports it when it reads it.
+            }
+        }
+        if (source && source->Members()) {
+            failed = !ListMembers(*source->Members(), options, text) || failed;
+        } else {
+            text += NameField(InputName(path), options.nullAfterName, '\n');
+        }
     }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
         std::fputs(ErrorLine(kStandardOutputName, std::strerror(errno)).c_str(), stderr);
         return status::kTrouble;
     }
+    if (failed) return status::kTrouble;
     return options.paths.empty() ? status::kNotFound : status::kFound;
 }
 

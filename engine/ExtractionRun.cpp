@@ -56,7 +56,10 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         trap(122, [&] { host_.SetBusyPointer(true); });
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
-            const InputOptions options{host_.ReadsStreams(), readDocuments_};
+            InputOptions options;
+            options.streams = host_.ReadsStreams();
+            options.documents = readDocuments_;
+            options.takesMember = takesMember_;
             source = opener_ ? opener_(path)
                              : OpenInput(
                                    path, options, [&] { host_.Yield(); }, &folder);
@@ -68,7 +71,16 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             paragraphMode = host_.IsOption6Selected();
             if (host_.Modes().StrictZip()) rule = ZipRule::Strict;
         });
-        if (opened && source && Scan(*source, paragraphMode, rule, trap)) ++filesRead_;
+        if (!opened || !source) continue;
+        bool read = true;
+        ReadInput(
+            *source, trap,
+            [&](const std::string& member) {
+                reporter.StartFile();
+                trap(124, [&] { host_.BeginFile(i, member); });
+            },
+            [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; });
+        if (read) ++filesRead_;
     }
 }
 
