@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ExtractionRun.h"
+#include "engine/run/ParallelRun.h"
 #include "output/FileRowSink.h"
 #include "output/StreamOutput.h"
 
@@ -97,6 +98,31 @@ class ConsoleHost : public ExtractionHost {
     std::uint64_t rowCount_ = 0;
     std::uint64_t fileStartRowCount_ = 0;
     std::uint64_t filesBegun_ = 0;
+};
+
+// The thread pool's view of the console host: the pool makes the calls the
+// single-threaded run makes, in the same order.
+class ConsoleRunSink final : public RunSink {
+  public:
+    explicit ConsoleRunSink(ConsoleHost& host) : host_(host) {}
+    void SelectInput(int position, std::string_view) override { host_.InputItem(position); }
+    void SetProgressText(const std::string& text) override { host_.SetProgressText(text); }
+    bool WritesRowsAsLines() const override { return host_.WritesRowsAsLines(); }
+    void AppendRowLines(std::string_view lines, std::size_t count) override {
+        host_.AppendRowLines(lines, count);
+    }
+    void AppendRow(std::string_view row) override { host_.AppendRow(row); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        host_.AppendScannedRow(row, origin);
+    }
+    void BeginFile(int position, std::string_view path) override {
+        host_.BeginFile(position, path);
+    }
+    void TakeBackFileRows() override { host_.TakeBackFileRows(); }
+    ErrorReporter& Reporter() override { return host_.Reporter(); }
+
+  private:
+    ConsoleHost& host_;
 };
 
 }  // namespace tarnwell

@@ -19,9 +19,9 @@
 #include "app/ConsoleHost.h"
 #include "app/ErrorLines.h"
 #include "app/InputStreams.h"
-#include "app/ParallelRun.h"
 #include "engine/ExtractionRun.h"
 #include "engine/Zip.h"
+#include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
 #include "output/ClipboardCopy.h"
@@ -81,7 +81,23 @@ struct Options {
     int batchFiles = -1;           // -1: listed files are read together as many as by default
     std::vector<std::string> paths;
     std::vector<bool> listed;  // per path: a folder listing showed it to be a regular file
+    // Standard output was closed at the start: it now holds /dev/null, where rows written
+    // would be lost without a word, so writing to it fails as writing to a closed one does.
+    bool standardOutputClosed = false;
 };
+
+// --output names descriptor 1 itself, which was closed at the start.
+bool NamesClosedStandardOutput(const Options& options) {
+    return options.standardOutputClosed &&
+           (options.output == "/dev/stdout" || options.output == "/dev/fd/1" ||
+            options.output == "/proc/self/fd/1");
+}
+
+// The descriptor rows go to when no --output is given: -1 (every write fails with EBADF)
+// when standard output was closed.
+int StandardOutput(const Options& options) {
+    return options.standardOutputClosed ? -1 : STDOUT_FILENO;
+}
 
 // The formats that need every row before their first line is written.
 bool HoldsRows(const std::string& format) {
@@ -117,7 +133,7 @@ class NoYield : public Yielder {
 // standard input). `listed` tells which paths came from a folder's listing, which takes
 // regular files only.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
-                                       const std::string& ext, ErrorReporter& reporter,
+                                       const std::string& ext, ConsoleReporter& reporter,
                                        std::vector<bool>& listed) {
     platform::PosixFileSystem files;
     NoYield yielder;
@@ -127,7 +143,18 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
     for (const std::string& path : paths) {
         const bool folder = path != kStandardInputPath && files.IsFolder(path);
         if (folder) {
-            AddFolder::AddFolderTreeToList(list, files, yielder, reporter, path, "*." + ext, &trap);
+            // A folder of the tree that cannot be listed is one failure of its own.
+            AddFolder::AddFolderTreeToList(
+                list, files, yielder, reporter, path, "*." + ext, &trap,
+                [&reporter](const std::string& unlisted, const std::error_code& why) {
+                    ErrorReportEntry entry;
+                    entry.description = "cannot list this folder: " + why.message();
+                    reporter.SetCurrentFile(unlisted.size() > 1 && unlisted.back() == '/'
+                                                ? unlisted.substr(0, unlisted.size() - 1)
+                                                : unlisted);
+                    reporter.Report(entry);
+                    reporter.SetCurrentFile("");
+                });
         } else {
             list.Append(path);
         }
@@ -183,8 +210,8 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
 int Run(const Options& options) {
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     std::optional<ReplacingFile> file;
-    int fd = STDOUT_FILENO;
-    if (!options.output.empty()) {
+    int fd = StandardOutput(options);
+    if (!options.output.empty() && !NamesClosedStandardOutput(options)) {
         try {
             file.emplace(options.output);
         } catch (const std::exception& e) {
@@ -213,7 +240,13 @@ int Run(const Options& options) {
     if (threads > 1 &&
         (options.paths.size() > 1 ||
          (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
-        RunExtractionInParallel(host, mode, limits, options.listed);
+        std::vector<RunInput> inputs(options.paths.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            inputs[i].name = options.paths[i];
+            inputs[i].listed = i < options.listed.size() && options.listed[i];
+        }
+        ConsoleRunSink sink(host);
+        RunExtractionInParallel(inputs, sink, mode, limits);
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
@@ -267,9 +300,12 @@ int ListFiles(const Options& options) {
             text += NameField(InputName(path), options.nullAfterName, '\n');
         }
     }
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        std::fputs(ErrorLine(kStandardOutputName, std::strerror(errno)).c_str(), stderr);
+    BufferedOutput out(StandardOutput(options));
+    out.Write(text);
+    try {
+        out.Flush();
+    } catch (const std::exception& e) {
+        std::fputs(ErrorLine(kStandardOutputName, e.what()).c_str(), stderr);
         return status::kTrouble;
     }
     if (failed) return status::kTrouble;
@@ -289,9 +325,11 @@ constexpr const char* kFooter =
 }  // namespace
 
 int main(int argc, char** argv) {
-    tarnwell::platform::OpenClosedStandardStreams();
+    const tarnwell::platform::ClosedStandardStreams closed =
+        tarnwell::platform::OpenClosedStandardStreams();
     tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     Options options;
+    options.standardOutputClosed = closed.output;
     CLI::App app{kDescription, std::string(kProgramName)};
     app.footer(kFooter);
     // A repeated option takes its last value, as with grep.

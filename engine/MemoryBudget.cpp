@@ -1,34 +1,54 @@
 #include "engine/MemoryBudget.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 
 namespace tarnwell {
 namespace {
 
-// The memory.max of the cgroup this process belongs to (cgroup v2), or "" when none is set
-// or it cannot be read.
-std::string OwnCgroupMax() {
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
-    std::string group;
-    while (std::getline(groups, line)) {
-        if (line.rfind("0::", 0) == 0) group = line.substr(3);
+constexpr std::size_t kFloor = std::size_t(256) << 20;
+
+// A limit as a cgroup file or /proc/meminfo writes it; 0 for "max", for nothing and for
+// anything else that is not a number.
+std::size_t ParseLimit(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+std::size_t Lowest(std::size_t a, std::size_t b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    return std::min(a, b);
+}
+
+// The lowest limit in `file` of the folder `group` under `mount` and of every folder above
+// it up to `mount` itself.
+std::size_t LowestOnTheWay(const std::string& mount, std::string group, const char* file) {
+    std::size_t lowest = 0;
+    while (true) {
+        lowest = Lowest(lowest, ParseLimit(ReadSmallFile(mount + group + "/" + file)));
+        if (group.empty() || group == "/") break;
+        const std::size_t slash = group.rfind('/');
+        group.erase(slash == std::string::npos ? 0 : slash);
     }
-    // The limit of the group itself, else that of the root of the mounted hierarchy (as
-    // inside a container, where the process's group is the mount's root).
-    for (const std::string& path :
-         {"/sys/fs/cgroup" + group + "/memory.max", std::string("/sys/fs/cgroup/memory.max")}) {
-        std::ifstream in(path);
-        std::string value;
-        if (in >> value) return value;
-    }
-    return "";
+    return lowest;
 }
 
 std::size_t PhysicalMemory() {
@@ -38,27 +58,101 @@ std::size_t PhysicalMemory() {
     return std::size_t(pages) * std::size_t(pageSize);
 }
 
+std::size_t AvailableMemory() {
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("MemAvailable:", 0) != 0) continue;
+        std::string_view value(line);
+        value.remove_prefix(value.find_first_not_of(' ', 13) == std::string_view::npos
+                                ? value.size()
+                                : value.find_first_not_of(' ', 13));
+        const std::size_t space = value.find(' ');
+        return ParseLimit(value.substr(0, space)) * 1024;  // in kB
+    }
+    return 0;
+}
+
+std::size_t ResourceLimit() {
+    std::size_t lowest = 0;
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            lowest = Lowest(lowest, std::max<std::size_t>(limit.rlim_cur, 1));
+        }
+    }
+    return lowest;
+}
+
+std::string OwnMembership() {
+    std::ifstream in("/proc/self/cgroup");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-std::size_t MemoryBudgetFor(std::size_t physical, std::string_view cgroupMax) {
-    constexpr std::size_t kFloor = std::size_t(256) << 20;
-    std::size_t usable = physical;
-    std::size_t limit = 0;
-    const auto [end, error] =
-        std::from_chars(cgroupMax.data(), cgroupMax.data() + cgroupMax.size(), limit);
-    if (error == std::errc() && end == cgroupMax.data() + cgroupMax.size() && limit > 0) {
-        usable = usable == 0 ? limit : std::min(usable, limit);
+std::size_t CgroupMemoryLimit(const std::string& root, std::string_view membership) {
+    std::size_t lowest = 0;
+    while (!membership.empty()) {
+        const std::size_t newline = membership.find('\n');
+        const std::string_view line = membership.substr(0, newline);
+        membership.remove_prefix(newline == std::string_view::npos ? membership.size()
+                                                                   : newline + 1);
+        // "ID:CONTROLLERS:PATH"; the path may itself hold colons.
+        const std::size_t first = line.find(':');
+        const std::size_t second =
+            first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        std::string group(line.substr(second + 1));
+        if (group.find("/..") != std::string::npos) continue;  // not a path under the mount
+        if (line.substr(0, first) == "0" && controllers.empty()) {
+            for (const std::string& mount : {root, root + "/unified"}) {
+                lowest = Lowest(lowest, LowestOnTheWay(mount, group, "memory.max"));
+            }
+            continue;
+        }
+        bool memory = false;
+        for (std::string_view rest = controllers; !rest.empty();) {
+            const std::size_t comma = rest.find(',');
+            memory = memory || rest.substr(0, comma) == "memory";
+            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        }
+        if (memory) {
+            lowest =
+                Lowest(lowest, LowestOnTheWay(root + "/memory", group, "memory.limit_in_bytes"));
+        }
     }
+    return lowest;
+}
+
+std::size_t MemoryBudgetFor(const MemorySources& sources) {
+    const std::size_t hard = Lowest(sources.cgroup, sources.rlimit);
+    const std::size_t usable = Lowest(Lowest(sources.physical, sources.available), hard);
     if (usable == 0) return kFloor;
     const std::size_t margin = std::max(usable / 4, std::size_t(1) << 30);
     if (usable > margin + kFloor) return usable - margin;
-    // Under a tight cgroup limit, three quarters of it even below the floor: the cgroup
-    // would kill the process past its limit.
-    return limit != 0 && usable == limit ? usable / 4 * 3 : kFloor;
+    // Under a tight cgroup limit or resource limit, three quarters of it even below the
+    // floor: past its limit the process is killed or its allocations fail.
+    return hard != 0 && usable == hard ? usable / 4 * 3 : kFloor;
+}
+
+std::size_t MemoryBudgetFor(std::size_t physical, std::string_view cgroupMax) {
+    MemorySources sources;
+    sources.physical = physical;
+    sources.cgroup = ParseLimit(cgroupMax);
+    return MemoryBudgetFor(sources);
 }
 
 std::size_t MemoryBudget() {
-    static const std::size_t budget = MemoryBudgetFor(PhysicalMemory(), OwnCgroupMax());
+    static const std::size_t budget = [] {
+        MemorySources sources;
+        sources.physical = PhysicalMemory();
+        sources.available = AvailableMemory();
+        sources.cgroup = CgroupMemoryLimit("/sys/fs/cgroup", OwnMembership());
+        sources.rlimit = ResourceLimit();
+        return MemoryBudgetFor(sources);
+    }();
     return budget;
 }
 

@@ -211,6 +211,7 @@ void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<st
 
         // A folder that denies access or has vanished leaves the list with nothing below.
         bool deniedOrMissing = false;
+        std::error_code why;
         bool walkable = false;
         trap(116, [&] {
             try {
@@ -218,6 +219,7 @@ void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<st
             } catch (const std::system_error& e) {
                 if (!IsDeniedOrMissing(e)) throw;
                 deniedOrMissing = true;
+                why = e.code();
             }
         });
         std::vector<std::string> subfolders;
@@ -226,9 +228,11 @@ void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<st
                 subfolders = files_.ListSubfolders(folder);
             } catch (const std::system_error& e) {
                 deniedOrMissing = IsDeniedOrMissing(e);  // [138] any other failure: no more
+                why = e.code();
             } catch (const std::exception&) {
             }
         }
+        if (why && unlisted_) unlisted_(folder, why);
         for (const std::string& name : subfolders) {  // [118]
             trap(120, [&] { yielder_.Yield(); });
             // Every name the file system gives can be opened here, whatever characters
@@ -268,7 +272,8 @@ void FolderWalk::KeepNextLevel(std::vector<std::string>& folders,
 
 void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yielder& yielder,
                          ErrorReporter& reporter, const std::string& folder,
-                         const std::string& pattern, Trap* trap) {
+                         const std::string& pattern, Trap* trap,
+                         const UnlistedFolderNote& onUnlisted) {
     const auto step = [trap](int line, auto&& statement) {
         if (trap != nullptr) {
             (*trap)(line, statement);
@@ -288,6 +293,7 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
         folders.push_back(std::move(start));
     });
     FolderWalk walk(files, yielder, reporter);
+    walk.SetUnlistedNote(onUnlisted);
     step(114, [&] { walk.GetSubDirectories2016(folders, true); });
 
     for (const std::string& entry : folders) {  // [116]

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,10 @@ std::vector<platform::FileSystem::ListedFile> ListFileEntriesInFolder(platform::
                                                                       std::string folder,
                                                                       const std::string& pattern);
 
+// Told of a folder of the tree that could not be listed (it denied access or vanished
+// during the walk) and why; the walk leaves it out either way.
+using UnlistedFolderNote = std::function<void(const std::string& folder, const std::error_code&)>;
+
 // The folder tree below the folders of a list, breadth-first. One walk never enters the
 // same folder twice (device and inode), so a symbolic link back into the tree ends there.
 class FolderWalk {
@@ -61,6 +67,8 @@ class FolderWalk {
 
     // Marks a folder as met; false when the walk met it before.
     bool FirstVisit(const std::string& folder);
+
+    void SetUnlistedNote(UnlistedFolderNote note) { unlisted_ = std::move(note); }
 
   private:
     bool IsWalkable(const std::string& folder);
@@ -78,15 +86,18 @@ class FolderWalk {
     Yielder& yielder_;
     ErrorReporter& reporter_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
+    UnlistedFolderNote unlisted_;
 };
 
 // Appends the openable files of the whole tree below the folder that match the pattern:
 // first the folder's own files, then those of each level below, folder by folder. The
 // statements run under the trap when there is one; without one (a drop) a failing
-// statement is skipped silently.
+// statement is skipped silently. `onUnlisted` hears of each folder of the tree that could
+// not be listed.
 void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yielder& yielder,
                          ErrorReporter& reporter, const std::string& folder,
-                         const std::string& pattern, Trap* trap);
+                         const std::string& pattern, Trap* trap,
+                         const UnlistedFolderNote& onUnlisted = {});
 
 }  // namespace AddFolder
 

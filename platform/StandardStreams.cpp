@@ -7,9 +7,12 @@
 
 namespace tarnwell::platform {
 
-void OpenClosedStandardStreams() noexcept {
+ClosedStandardStreams OpenClosedStandardStreams() noexcept {
+    ClosedStandardStreams closed;
+    bool* const flags[] = {&closed.input, &closed.output, &closed.error};
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        *flags[fd] = true;
         // The lowest free descriptor is `fd` itself, as the ones below it are open.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
@@ -17,6 +20,7 @@ void OpenClosedStandardStreams() noexcept {
             ::close(opened);
         }
     }
+    return closed;
 }
 
 }  // namespace tarnwell::platform

@@ -131,6 +131,23 @@ TEST(ExtractCliTest, ProvenanceStrictRuleAndExitStatus) {
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
+// A folder of the tree that cannot be listed is one line and a failed run; the rest of
+// the tree is read.
+TEST(ExtractCliTest, AFolderThatCannotBeListedIsReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::filesystem::path tree = Scratch().path / "unlistable";
+    std::filesystem::create_directories(tree / "closed");
+    std::ofstream(tree / "a.txt") << "1 A St, Elm WA 98001\n";
+    std::filesystem::permissions(tree / "closed", std::filesystem::perms::none);
+    const ProgramResult r = RunExtract(Q(tree.string()));
+    std::filesystem::permissions(tree / "closed", std::filesystem::perms::owner_all);
+    EXPECT_EQ(r.out, "1 A St, Elm WA 98001\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tarnwell-extract: " + (tree / "closed").string() +
+                         ": cannot list this folder: Permission denied\n");
+    std::filesystem::remove_all(tree);
+}
+
 TEST(ExtractCliTest, StandardInputPipesAndDevices) {
     const std::string list = ReadWholeFile(kList);
     const std::string fed = "cat " + Q(kList) + " | ";

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -349,6 +350,62 @@ TEST(MemoryBudgetTest, ACgroupLimitBelowPhysicalMemoryIsRespected) {
     EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(64 * GiB)), 12 * GiB);
     EXPECT_EQ(MemoryBudgetFor(16 * GiB, std::to_string(512u << 20)), 384u << 20);
     EXPECT_EQ(MemoryBudgetFor(GiB, ""), std::size_t(256) << 20);
+}
+
+// The tightest limit counts: any source may be it, and a hard limit below the floor still
+// leaves a quarter of it free.
+TEST(MemoryBudgetTest, TheTightestSourceSetsTheBudget) {
+    constexpr std::size_t GiB = std::size_t(1) << 30, MiB = std::size_t(1) << 20;
+    struct Case {
+        MemorySources sources;
+        std::size_t budget;
+    };
+    const Case cases[] = {
+        {{16 * GiB, 0, 0, 0}, 12 * GiB},
+        {{16 * GiB, 8 * GiB, 0, 0}, 6 * GiB},
+        {{16 * GiB, 12 * GiB, 4 * GiB, 0}, 3 * GiB},
+        {{16 * GiB, 12 * GiB, 0, 2 * GiB}, 1 * GiB},
+        {{16 * GiB, 12 * GiB, 64 * MiB, 0}, 48 * MiB},
+        {{16 * GiB, 12 * GiB, 0, 64 * MiB}, 48 * MiB},
+        {{16 * GiB, 900 * MiB, 0, 0}, 256 * MiB},
+        {{0, 0, 0, 0}, 256 * MiB},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MemoryBudgetFor(c.sources), c.budget)
+            << c.sources.physical << " " << c.sources.available << " " << c.sources.cgroup << " "
+            << c.sources.rlimit;
+    }
+}
+
+// The cgroup limits are read from a tree laid out as the kernel mounts it: the group's own
+// limit, or a lower one of a group above it, under v2 and under v1 alike.
+TEST(MemoryBudgetTest, CgroupLimitsOfTheGroupAndItsAncestorsUnderV1AndV2) {
+    namespace fs = std::filesystem;
+    const testing::TempFolder folder;
+    const std::string root = folder.Path("cgroup");
+    const auto limit = [&](const std::string& group, const char* file, const std::string& value) {
+        fs::create_directories(root + group);
+        std::ofstream(root + group + "/" + file) << value << "\n";
+    };
+    limit("/user.slice/user-1.slice/run.scope", "memory.max", "max");
+    limit("/user.slice/user-1.slice", "memory.max", "8589934592");
+    limit("/user.slice", "memory.max", "max");
+    limit("/unified/hybrid.scope", "memory.max", "4294967296");
+    limit("/memory/docker/abc", "memory.limit_in_bytes", "9223372036854771712");
+    limit("/memory/docker", "memory.limit_in_bytes", "67108864");
+    limit("/memory", "memory.limit_in_bytes", "9223372036854771712");
+
+    EXPECT_EQ(CgroupMemoryLimit(root, "0::/user.slice/user-1.slice/run.scope\n"), 8589934592u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "0::/user.slice\n"), 0u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "0::/hybrid.scope\n"), 4294967296u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "12:pids:/docker/abc\n4:memory:/docker/abc\n0::/\n"),
+              67108864u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "4:cpu,memory:/docker/abc\n"), 67108864u);
+    // A group the mount does not show (a container's own view) still meets the mount's root.
+    EXPECT_EQ(CgroupMemoryLimit(root, "4:memory:/elsewhere/x\n"), 9223372036854771712u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "4:cpu:/docker/abc\n"), 0u);
+    EXPECT_EQ(CgroupMemoryLimit(root + "/none", "0::/a\n4:memory:/b\n"), 0u);
+    EXPECT_EQ(CgroupMemoryLimit(root, "0::/../../etc\n"), 0u);
 }
 
 // Files opened one after another through the folder of the previous one read what opening

@@ -26,6 +26,9 @@ inline constexpr const char* kEncryptedDocx = "encrypted DOCX file";
 inline constexpr const char* kEncryptedOdt = "encrypted ODT file";
 inline constexpr const char* kDamagedEmail = "damaged e-mail";
 inline constexpr const char* kHtmlTooDeep = "HTML nested too deeply to be read";
+inline constexpr const char* kGrowsTooMuch =
+    "The document grows past 1,000 times its size (a decompression bomb?)";
+inline constexpr const char* kEmailTooDeep = "e-mail nested too deeply to be read";
 inline constexpr const char* kNoConverters =
     "Documents cannot be read: the program's libtarnwell-documents.so is missing";
 inline constexpr const char* kNoArchiveModule =

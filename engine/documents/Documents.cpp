@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 
 #include "engine/documents/ConverterModule.h"
@@ -61,12 +63,26 @@ std::optional<std::string> ConvertWithModule(Format format, std::string_view byt
     throw DocumentError(result.text);
 }
 
+// What one conversion may hold (inflated parts, parsed markup, text) is at most this
+// multiple of the document's size, but never less than the floor: no real document comes
+// near it, and a bomb that would expand past it is refused early instead of running for
+// minutes towards the memory budget.
+constexpr std::size_t kGrowthFactor = 1000;
+constexpr std::size_t kGrowthFloor = std::size_t(64) << 20;
+
+std::size_t GrowthLimit(std::size_t size) {
+    if (size > SIZE_MAX / kGrowthFactor) return SIZE_MAX;
+    return std::max(size * kGrowthFactor, kGrowthFloor);
+}
+
 }  // namespace
 
 std::optional<std::string> ConvertToText(std::string_view bytes, std::string_view path,
                                          std::size_t budget, const YieldFunction& yield) {
     const Detection kind = Detect(bytes.substr(0, kHeadBytes), path);
     if (kind.IsPlainText()) return std::nullopt;
+    const bool capped = GrowthLimit(bytes.size()) < budget;
+    if (capped) budget = GrowthLimit(bytes.size());
     try {
         std::string decoded;
         std::string_view text = bytes;
@@ -98,6 +114,12 @@ std::optional<std::string> ConvertToText(std::string_view bytes, std::string_vie
     } catch (const std::bad_alloc&) {
         // Only this document is lost: its report says so and the run goes on.
         throw DocumentError(failures::kTooLarge);
+    } catch (const DocumentError& e) {
+        const std::string_view why = e.what();
+        if (capped && (why == failures::kTooLarge || why == failures::kArchiveBomb)) {
+            throw DocumentError(failures::kGrowsTooMuch);
+        }
+        throw;
     }
     return std::nullopt;
 }

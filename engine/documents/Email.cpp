@@ -68,7 +68,19 @@ std::string EmailToText(std::string_view bytes, std::size_t budgetBytes) {
     Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    // GMime stops following parts past a nesting depth of its own and says so only through
+    // its warnings: what lies deeper would be lost without a word.
+    std::unique_ptr<GMimeParserOptions, void (*)(GMimeParserOptions*)> options(
+        g_mime_parser_options_new(), g_mime_parser_options_free);
+    bool tooDeep = false;
+    g_mime_parser_options_set_warning_callback(
+        options.get(),
+        [](gint64, GMimeParserWarning code, const gchar*, gpointer flag) {
+            if (code == GMIME_CRIT_NESTING_OVERFLOW) *static_cast<bool*>(flag) = true;
+        },
+        &tooDeep);
+    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+    if (tooDeep) throw DocumentError(failures::kEmailTooDeep);
     if (!message) throw DocumentError(failures::kDamagedEmail);
 
     Budget budget(budgetBytes);

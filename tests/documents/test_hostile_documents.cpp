@@ -3,6 +3,7 @@
 // crash the program or take memory beyond the budget.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/documents/Converters.h"
@@ -51,17 +52,36 @@ TEST(HostileDocumentTest, DeeplyNestedMarkupIsWalkedWithoutRecursion) {
 }
 
 TEST(HostileDocumentTest, DeeplyNestedMessagesAreReadOrRefused) {
-    // Multiparts inside multiparts, each with its own boundary.
-    constexpr int kDepth = 20000;
-    std::string mail = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
-    for (int i = 0; i < kDepth; ++i) {
-        mail += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) +
-                "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+    const std::string address = "Content-Type: text/plain\r\n\r\n9 Elm St, Elm WA 98001\r\n";
+    // Multiparts inside multiparts, each with its own boundary; forwarded messages inside
+    // forwarded messages.
+    const auto multiparts = [&](int depth) {
+        std::string mail = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+        for (int i = 0; i < depth; ++i) {
+            mail += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) +
+                    "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+        }
+        return mail + address;
+    };
+    const auto forwarded = [&](int depth) {
+        std::string mail = "From: a@example.com\r\nMIME-Version: 1.0\r\n";
+        for (int i = 0; i < depth; ++i) mail += "Content-Type: message/rfc822\r\n\r\n";
+        return mail + address;
+    };
+    // What the parser follows is read; past its own limit, one report instead of silence.
+    const std::string read = "9 Elm St, Elm WA 98001\n";
+    const std::string refused = std::string("failure: ") + failures::kEmailTooDeep;
+    const struct {
+        std::function<std::string(int)> make;
+        int depth;
+        const std::string& outcome;
+    } cases[] = {
+        {multiparts, 5, read},        {multiparts, 1000, read}, {multiparts, 5000, refused},
+        {multiparts, 20000, refused}, {forwarded, 5, read},     {forwarded, 1000, refused},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Outcome(c.make(c.depth), "/in/deep.eml"), c.outcome) << c.depth;
     }
-    mail += "Content-Type: text/plain\r\n\r\n9 Elm St, Elm WA 98001\r\n";
-    // GMime stops following parts at a depth of its own; what lies deeper is not read.
-    const std::string outcome = Outcome(mail, "/in/deep.eml");
-    EXPECT_TRUE(outcome == "9 Elm St, Elm WA 98001\n" || outcome.empty()) << outcome.substr(0, 200);
 }
 
 TEST(HostileDocumentTest, MarkupThatMultipliesStaysWithinTheBudget) {
@@ -72,6 +92,19 @@ TEST(HostileDocumentTest, MarkupThatMultipliesStaysWithinTheBudget) {
     EXPECT_EQ(Outcome(testing::MakeDocx(Repeat("<w:p/>", 1000000)), "/in/many.docx",
                       std::size_t(16) << 20),
               std::string("failure: ") + failures::kTooLarge);
+}
+
+// A small archive that would expand a thousand times over is refused for that, early,
+// however much memory there is.
+TEST(HostileDocumentTest, ADocumentThatGrowsPastAThousandTimesItsSizeIsRefused) {
+    const std::string bomb = testing::MakeDocx(Repeat("<w:p/>", 4000000));
+    ASSERT_LT(bomb.size() * 1000, std::size_t(64) << 20);
+    EXPECT_EQ(Outcome(bomb, "/in/bomb.docx", std::size_t(1) << 40),
+              std::string("failure: ") + failures::kGrowsTooMuch);
+    // Below the floor, the same growth is read.
+    const std::string small = testing::MakeDocx(Repeat("<w:p/>", 40000) +
+                                                testing::WordParagraph("9 Elm St, Elm WA 98001"));
+    EXPECT_EQ(Outcome(small, "/in/small.docx", std::size_t(1) << 40).substr(0, 4), "\n\n\n\n");
 }
 
 }  // namespace

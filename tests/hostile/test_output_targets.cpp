@@ -410,6 +410,35 @@ TEST_F(OutputTargetTest, ClosedStandardStreamsTakeNoOutput) {
     EXPECT_EQ(Slurp(target), kRow);
 }
 
+// With standard output closed (">&-"), rows have nowhere to go: the run says so and
+// fails, whether they go to standard output itself or to one of its names; a run that
+// finds no row loses nothing and says nothing.
+TEST_F(OutputTargetTest, ClosedStandardOutputIsAFailureOnceRowsCome) {
+    const std::string empty = tree.File("in/empty.txt", "no address here\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{input}, 2},
+        {{"--format", "jsonl", input}, 2},
+        {{"--format", "text", input}, 2},
+        {{"--output", "/dev/stdout", input}, 2},
+        {{"--list-files", input}, 2},
+        {{empty}, 1},
+    };
+    for (const Case& c : cases) {
+        const Finished run = RunWith(c.arguments, tree.Root(), [] { ::close(1); });
+        EXPECT_EQ(run.status, c.status) << c.arguments.front();
+        if (c.status != 2) {
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find("Bad file descriptor"), std::string::npos) << run.err;
+    }
+}
+
 // A full disk ends the run at the first failed write: the file after it is never read.
 // Listing the files to a full disk says so.
 TEST_F(OutputTargetTest, FullDiskStopsTheRunAndIsReportedOnce) {

@@ -24,6 +24,33 @@ Paths Walk(fakes::Platform& fake, const std::string& folder, const std::string& 
     return list.Paths();
 }
 
+// The command line hears of each folder that could not be listed, once, with its cause;
+// the walk leaves it out as before.
+TEST(FolderWalkRules, AFolderThatCannotBeListedIsToldOfOnce) {
+    fakes::Platform fake;
+    fake.files.AddFolder("/A");
+    fake.files.AddFile("/A/a");
+    fake.files.AddFolder("/A/B");
+    fake.files.AddFile("/A/B/b");
+    fake.files.AddFolder("/A/C");
+    fake.files.AddFile("/A/C/c");
+    fake.files.FailListing("/A/B", std::errc::permission_denied);
+    std::vector<std::pair<std::string, std::error_code>> told;
+    PathList list;
+    AddFolder::AddFolderTreeToList(list, fake.files, fake.yielder, fake.reporter, "/A", "*.*",
+                                   nullptr,
+                                   [&](const std::string& folder, const std::error_code& why) {
+                                       told.emplace_back(folder, why);
+                                   });
+    EXPECT_EQ(list.Paths(), (Paths{"/A/a", "/A/C/c"}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, "/A/B/");
+    EXPECT_EQ(told[0].second, std::errc::permission_denied);
+    // Without a listener (the window), the same walk, silently.
+    EXPECT_EQ(Walk(fake, "/A"), (Paths{"/A/a", "/A/C/c"}));
+    EXPECT_TRUE(fake.reporter.entries.empty());
+}
+
 TEST(FolderWalkRules, FilesOfEachLevelInTurn) {
     fakes::Platform fake;
     fake.files.AddFolder("/A");

@@ -1,4 +1,4 @@
-#include "app/ParallelRun.h"
+#include "engine/run/ParallelRun.h"
 
 #include "engine/OpenInput.h"
 
@@ -11,11 +11,13 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/BatchRead.h"
+#include "engine/ExtractionRun.h"
 #include "engine/LineSource.h"
 #include "engine/Main.h"
 #include "engine/RangeScan.h"
@@ -98,9 +100,9 @@ struct RangeTask {
 
 class Pool {
   public:
-    Pool(ConsoleHost& host, const FixedModeSource& mode, const ParallelLimits& limits,
-         const std::vector<bool>& listed)
-        : host_(host), mode_(mode), limits_(limits), listed_(listed), slots_(host.Paths().size()) {}
+    Pool(const std::vector<RunInput>& inputs, RunSink& sink, const FixedModeSource& mode,
+         const ParallelLimits& limits)
+        : inputs_(inputs), sink_(sink), mode_(mode), limits_(limits), slots_(inputs.size()) {}
 
     // The calling thread is one of the workers. There is no writer thread: whoever
     // publishes the rows of the work being written writes them, so no thread is woken per
@@ -116,7 +118,7 @@ class Pool {
             std::unique_lock lock(mutex_);
             Drain(lock);
         }
-        writeTrap_(224, [&] { host_.SetProgressText(kProgressIdleText); });
+        writeTrap_(224, [&] { sink_.SetProgressText(kProgressIdleText); });
     }
 
   private:
@@ -135,7 +137,7 @@ class Pool {
                 RowOrigin moved = origin;
                 moved.line += shift_;
                 moved.anchorLine += shift_;
-                pool_.host_.AppendScannedRow(row, moved);
+                pool_.sink_.AppendScannedRow(row, moved);
                 return;
             }
             const int line = trap_->CurrentLine();
@@ -158,7 +160,7 @@ class Pool {
         }
         void Report(const ErrorReportEntry& entry) override {
             if (direct_) {
-                pool_.host_.Reporter().Report(entry);
+                pool_.sink_.Reporter().Report(entry);
                 return;
             }
             chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, {}});
@@ -166,7 +168,7 @@ class Pool {
         }
         void TakeBackFileRows() override {
             if (direct_) {
-                pool_.host_.TakeBackFileRows();
+                pool_.sink_.TakeBackFileRows();
                 pool_.failed_ = true;
                 return;
             }
@@ -214,7 +216,7 @@ class Pool {
     void Work() {
         FolderHandle folder;  // the folder of this thread's previous file
         std::unique_ptr<BatchReader> batch;
-        if (limits_.batchFiles > 1 && !listed_.empty()) {
+        if (limits_.batchFiles > 1 && anyListed_) {
             batch = BatchReader::Make(limits_.batchFiles, limits_.batchFileBytes);
         }
         std::vector<const std::string*> paths;
@@ -250,7 +252,7 @@ class Pool {
             if (files > 1) {
                 paths.clear();
                 for (std::size_t i = 0; i < files; ++i) {
-                    paths.push_back(&host_.Paths()[task.key.file + i]);
+                    paths.push_back(&inputs_[task.key.file + i].name);
                 }
                 batch->Read(paths);
                 std::size_t whole = 0;
@@ -278,7 +280,9 @@ class Pool {
         const std::size_t most = std::min(
             batch->MostFiles(), std::max<std::size_t>(1, (slots_.size() - file) / threads));
         std::size_t files = 0;
-        while (files < most && file + files < listed_.size() && listed_[file + files]) ++files;
+        while (files < most && file + files < inputs_.size() && inputs_[file + files].listed) {
+            ++files;
+        }
         return std::max<std::size_t>(1, files);
     }
 
@@ -302,10 +306,11 @@ class Pool {
         try {
             std::unique_ptr<LineSource> source;
             trap(124, [&] {
-                const std::string& path = host_.Paths()[file];
-                source = content ? OpenReadInput(path, *content, limits_.input, [] {})
+                const RunInput& input = inputs_[file];
+                if (!content) content = input.content;
+                source = content ? OpenReadInput(input.name, *content, limits_.input, [] {})
                                  : OpenInput(
-                                       path, limits_.input, [] {}, &folder);
+                                       input.name, limits_.input, [] {}, &folder);
             });
             std::shared_ptr<SplitFile> split;
             if (source) split = Split(file, source);
@@ -397,7 +402,7 @@ class Pool {
     // one pass gives; its ranges after the first go to the pool. Null when it stays whole.
     std::shared_ptr<SplitFile> Split(std::size_t file, std::unique_ptr<LineSource>& source) {
         const std::optional<std::uint64_t> size = source->SizeHint();
-        if (limits_.threads < 2 || host_.Paths()[file] == kStandardInputPath ||
+        if (limits_.threads < 2 || inputs_[file].name == kStandardInputPath ||
             !source->CanReadAt() || source->InMemory() || !size ||
             *size <= limits_.splitFilesOver) {
             return nullptr;
@@ -583,11 +588,14 @@ class Pool {
     void BeginWriting(std::size_t file) {
         const int position = static_cast<int>(file) + 1;
         std::string path;
-        writeTrap_(114, [&] { path = host_.InputItem(position); });
-        writeTrap_(118, [&] {
-            host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path));
+        writeTrap_(114, [&] {
+            path = inputs_[file].name;
+            sink_.SelectInput(position, path);
         });
-        writeTrap_(124, [&] { host_.BeginFile(position, path); });
+        writeTrap_(118, [&] {
+            sink_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path));
+        });
+        writeTrap_(124, [&] { sink_.BeginFile(position, path); });
     }
 
     Chunk TakeSpare() {
@@ -637,23 +645,23 @@ class Pool {
                     origin.line += base;
                     origin.anchorLine += base;
                     trap(event.line, [&] {
-                        host_.AppendScannedRow(
+                        sink_.AppendScannedRow(
                             std::string_view(chunk.bytes.data() + event.at, event.size), origin);
                     });
                     break;
                 }
                 case Event::Kind::Lines:
                     trap(event.line, [&] {
-                        host_.AppendRowLines(
+                        sink_.AppendRowLines(
                             std::string_view(chunk.bytes.data() + event.at, event.size),
                             static_cast<std::size_t>(event.origin.line));
                     });
                     break;
                 case Event::Kind::Report:
-                    host_.Reporter().Report(chunk.reports[event.at]);
+                    sink_.Reporter().Report(chunk.reports[event.at]);
                     break;
                 case Event::Kind::TakeBack:
-                    host_.TakeBackFileRows();
+                    sink_.TakeBackFileRows();
                     tookBack = true;
                     break;
                 case Event::Kind::Begin:
@@ -663,11 +671,14 @@ class Pool {
         return tookBack;
     }
 
-    ConsoleHost& host_;
+    const std::vector<RunInput>& inputs_;
+    RunSink& sink_;
+    // A folder listing showed some input to be a regular file.
+    const bool anyListed_ = std::any_of(inputs_.begin(), inputs_.end(),
+                                        [](const RunInput& input) { return input.listed; });
     const FixedModeSource& mode_;
     const ParallelLimits& limits_;
-    const std::vector<bool>& listed_;
-    const bool lines_ = host_.WritesRowsAsLines();  // rows wait as the lines written
+    const bool lines_ = sink_.WritesRowsAsLines();  // rows wait as the lines written
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -681,7 +692,7 @@ class Pool {
     bool draining_ = false;         // a thread is writing
     bool finished_ = false;         // writing failed: the run ends
     // Used by the writing thread only.
-    Trap writeTrap_{host_.Reporter(), tags::kPushButton2};
+    Trap writeTrap_{sink_.Reporter(), tags::kPushButton2};
     std::uint64_t base_ = 0;  // lines of the ranges of the file being written before writing_
     bool failed_ = false;     // a range of the file being written failed to read
 };
@@ -702,9 +713,9 @@ bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits) {
            static_cast<std::uint64_t>(info.st_size) > limits.splitFilesOver;
 }
 
-void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
-                             const ParallelLimits& limits, const std::vector<bool>& listed) {
-    Pool pool(host, mode, limits, listed);
+void RunExtractionInParallel(const std::vector<RunInput>& inputs, RunSink& sink,
+                             const FixedModeSource& mode, const ParallelLimits& limits) {
+    Pool pool(inputs, sink, mode, limits);
     pool.Run();
 }
 

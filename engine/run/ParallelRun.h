@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleHost.h"
 #include "engine/OpenInput.h"
 #include "engine/Scan.h"
+#include "engine/run/RunSink.h"
 
 namespace tarnwell {
 
@@ -42,19 +42,15 @@ struct ParallelLimits {
     InputOptions input = StreamsAndDocuments();
 };
 
-// The run of tarnwell-extract over the host's input list, its files scanned by a pool of
-// threads. The host receives exactly what the single-threaded run gives it, in the same
-// order: per file in input order, BeginFile, then the file's rows with their origins, its
-// reports (naming the file) and, after a read failing part-way, TakeBackFileRows; the
-// progress text per file; a file scanned in ranges reads as one. Running out of memory ends the run
-// after one report, keeping the rows written. The mode is fixed for the whole run. True when `path`
-// names a regular file large enough for its ranges to be scanned side by side (a run of that one
-// file then takes the pool too).
+// True when `path` names a regular file large enough for its ranges to be scanned side by
+// side (a run of that one file then takes the pool too).
 bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits);
 
-// `listed` tells, per path of the host, that a folder listing showed it to be a regular
-// file (it may be empty: none was).
-void RunExtractionInParallel(ConsoleHost& host, const FixedModeSource& mode,
-                             const ParallelLimits& limits, const std::vector<bool>& listed = {});
+// The extraction over a list of inputs, scanned by a pool of threads. The sink receives
+// exactly what the single-threaded run gives, in the same order (see RunSink); a file
+// scanned in ranges reads as one. Running out of memory ends the run after one report,
+// keeping the rows written. The mode is fixed for the whole run.
+void RunExtractionInParallel(const std::vector<RunInput>& inputs, RunSink& sink,
+                             const FixedModeSource& mode, const ParallelLimits& limits);
 
 }  // namespace tarnwell
