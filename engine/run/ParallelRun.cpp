@@ -179,7 +179,7 @@ class Pool {
         // The rows that follow come from the archive member `name`.
         void BeginMember(const std::string& name) {
             if (direct_) {
-                pool_.host_.BeginFile(static_cast<int>(key_.file) + 1, name);
+                pool_.sink_.BeginFile(static_cast<int>(key_.file) + 1, name);
                 pool_.failed_ = false;
                 return;
             }
@@ -634,7 +634,7 @@ class Pool {
         for (const Event& event : chunk.events) {
             if (event.kind == Event::Kind::Begin) {
                 const std::string name(chunk.bytes.data() + event.at, event.size);
-                trap(124, [&] { host_.BeginFile(static_cast<int>(file) + 1, name); });
+                trap(124, [&] { sink_.BeginFile(static_cast<int>(file) + 1, name); });
                 tookBack = dropping = false;
                 continue;
             }
