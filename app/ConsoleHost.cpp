@@ -32,6 +32,11 @@ std::string EscapedPath(std::string_view path) {
     return line;
 }
 
+std::string NameField(std::string_view name, bool nullAfterName, char separator) {
+    if (nullAfterName) return std::string(name) + '\0';
+    return EscapedPath(name) + separator;
+}
+
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
     ++count_;
     if (entry.line == kReadStatement && !currentFailed_) {
@@ -56,17 +61,18 @@ ConsoleHost::ConsoleHost(std::vector<std::string> paths, ModeSource& mode, FileR
 std::string ConsoleHost::InputItem(int position) {
     current_ = position;
     const std::string& path = paths_.at(static_cast<std::size_t>(position - 1));
-    reporter_.SetCurrentFile(InputName(path));
+    reporter_.SetCurrentFile(InputName(path, label_));
     return path;
 }
 
 void ConsoleHost::BeginFile(int position, std::string_view path) {
     current_ = position;
-    const std::string name = InputName(std::string(path));
+    const std::string name = InputName(std::string(path), label_);
     reporter_.SetCurrentFile(name);
     rows_.StartFile(name);
     rows_.BeginFile(position, path);
     fileStartRowCount_ = rowCount_;
+    fileStartGroupCount_ = groupCount_;
     ++filesBegun_;
 }
 
@@ -77,7 +83,7 @@ void ConsoleHost::SetProgressText(const std::string& text) {
     } else {
         std::fprintf(
             stderr, "\r\033[Kfile %d of %zu: %s", current_, paths_.size(),
-            EscapedPath(InputName(paths_[static_cast<std::size_t>(current_ - 1)])).c_str());
+            EscapedPath(InputName(paths_[static_cast<std::size_t>(current_ - 1)], label_)).c_str());
     }
     std::fflush(stderr);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/InputStreams.h"
 #include "engine/ExtractionRun.h"
 #include "engine/run/ParallelRun.h"
 #include "output/FileRowSink.h"
@@ -17,6 +18,11 @@ namespace tarnwell {
 // backslash doubled, so a name holding a line break cannot pass for two. Other bytes,
 // valid UTF-8 or not, are the name's own and pass unchanged.
 std::string EscapedPath(std::string_view path);
+
+// How a name is written before a row (-H), as a line of --list-files, -l or -L, or before
+// a --count: escaped and followed by `separator`, or, with -0, as it is and followed by a
+// NUL.
+std::string NameField(std::string_view name, bool nullAfterName, char separator);
 
 // Reports on standard error, one line each, naming the file being read. A failure that
 // repeats for the same file (an overflow at every ZIP line) is written once.
@@ -49,6 +55,12 @@ class ConsoleHost : public ExtractionHost {
     ConsoleHost(std::vector<std::string> paths, ModeSource& mode, FileRowSink& rows,
                 ConsoleReporter& reporter, bool showProgress);
 
+    // The name standard input takes in prefixes and messages (--label).
+    void SetStandardInputLabel(std::string label) { label_ = std::move(label); }
+    // Counts the groups of rows (for --stats): rows then go on one by one, each with its
+    // origin, never gathered as lines.
+    void CountGroups() { countGroups_ = true; }
+
     int InputCount() override { return static_cast<int>(paths_.size()); }
     std::string InputItem(int position) override;
     void SetProgressValue(double) override {}
@@ -62,10 +74,11 @@ class ConsoleHost : public ExtractionHost {
     }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
         ++rowCount_;
+        if (origin.groupStart) ++groupCount_;
         rows_.AppendScannedRow(row, origin);
     }
     // See FileRowSink.
-    bool WritesRowsAsLines() const { return rows_.WritesRowsAsLines(); }
+    bool WritesRowsAsLines() const { return !countGroups_ && rows_.WritesRowsAsLines(); }
     void AppendRowLines(std::string_view lines, std::size_t count) {
         rowCount_ += count;
         rows_.AppendRowLines(lines, count);
@@ -73,6 +86,7 @@ class ConsoleHost : public ExtractionHost {
     void BeginFile(int position, std::string_view path) override;
     void TakeBackFileRows() override {
         rowCount_ = fileStartRowCount_;
+        groupCount_ = fileStartGroupCount_;
         rows_.TakeBackFileRows();
     }
     bool IsOption6Selected() override { return mode_.SelectedOption() == kParagraphOption; }
@@ -83,6 +97,9 @@ class ConsoleHost : public ExtractionHost {
 
     bool NothingToDo() const { return nothingToDo_; }
     std::uint64_t RowCount() const { return rowCount_; }
+    std::uint64_t GroupCount() const { return groupCount_; }
+    // Files whose reading began.
+    std::uint64_t FilesBegun() const { return filesBegun_; }
     const std::vector<std::string>& Paths() const { return paths_; }
     // Files whose reading began and did not fail.
     std::uint64_t FilesRead() const { return filesBegun_ - reporter_.FailedReads(); }
@@ -97,7 +114,11 @@ class ConsoleHost : public ExtractionHost {
     bool nothingToDo_ = false;
     std::uint64_t rowCount_ = 0;
     std::uint64_t fileStartRowCount_ = 0;
+    std::uint64_t groupCount_ = 0;
+    std::uint64_t fileStartGroupCount_ = 0;
     std::uint64_t filesBegun_ = 0;
+    std::string label_{kStandardInputName};
+    bool countGroups_ = false;
 };
 
 // The thread pool's view of the console host: the pool makes the calls the

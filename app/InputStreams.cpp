@@ -2,8 +2,8 @@
 
 namespace tarnwell {
 
-std::string InputName(const std::string& path) {
-    return path == kStandardInputPath ? std::string(kStandardInputName) : path;
+std::string InputName(const std::string& path, std::string_view label) {
+    return path == kStandardInputPath ? std::string(label) : path;
 }
 
 }  // namespace tarnwell

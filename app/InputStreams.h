@@ -10,7 +10,8 @@ namespace tarnwell {
 // The name of standard input in messages and row prefixes.
 inline constexpr std::string_view kStandardInputName = "(standard input)";
 
-// The name of an input as messages and row prefixes show it.
-std::string InputName(const std::string& path);
+// The name of an input as messages and row prefixes show it; standard input takes
+// `label` (--label), by default "(standard input)".
+std::string InputName(const std::string& path, std::string_view label = kStandardInputName);
 
 }  // namespace tarnwell

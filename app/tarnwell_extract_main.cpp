@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +21,8 @@
 
 #include "app/ConsoleHost.h"
 #include "app/ErrorLines.h"
+#include "app/FileSummary.h"
+#include "app/Globs.h"
 #include "app/InputStreams.h"
 #include "engine/ExtractionRun.h"
 #include "engine/Zip.h"
@@ -76,11 +81,21 @@ struct Options {
     bool nullAfterName = false;
     bool strict = false;
     bool raw = false;
-    int threads = 0;               // 0: the cores this process may use
-    std::uint64_t rangeBytes = 0;  // 0: large files are cut into ranges of the default size
-    int batchFiles = -1;           // -1: listed files are read together as many as by default
+    // Batch options.
+    std::string filesFrom;             // --files-from: a list of PATHs, "-" standard input
+    std::string label;                 // --label: the name of standard input
+    bool filesWithAddresses = false;   // -l
+    bool filesWithoutAddress = false;  // -L
+    bool count = false;                // --count
+    bool stats = false;                // --stats
+    std::vector<std::string> globs;    // --glob, "!PATTERN" to leave out
+    std::uint64_t skipped = 0;         // files of folders --glob left out
+    int threads = 0;                   // 0: the cores this process may use
+    std::uint64_t rangeBytes = 0;      // 0: large files are cut into ranges of the default size
+    int batchFiles = -1;               // -1: listed files are read together as many as by default
     std::vector<std::string> paths;
     std::vector<bool> listed;  // per path: a folder listing showed it to be a regular file
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     // Standard output was closed at the start: it now holds /dev/null, where rows written
     // would be lost without a word, so writing to it fails as writing to a closed one does.
     bool standardOutputClosed = false;
@@ -116,25 +131,19 @@ std::optional<std::string> CountProblem(const std::string& option, const std::st
     return std::nullopt;
 }
 
-// How a name is written before a row (-H) or as a line of --list-files: escaped and
-// followed by `separator`, or, with -0, as it is and followed by a NUL.
-std::string NameField(std::string_view name, bool nullAfterName, char separator) {
-    if (nullAfterName) return std::string(name) + '\0';
-    return EscapedPath(name) + separator;
-}
-
 class NoYield : public Yielder {
   public:
     void Yield() override {}
 };
 
 // The input list as the window's drop builds it: a folder adds the files of its whole
-// tree that match "*." + ext, any other path is taken unchanged ("-" always means
-// standard input). `listed` tells which paths came from a folder's listing, which takes
-// regular files only.
+// tree that match "*." + ext and the --glob patterns, any other path is taken unchanged
+// ("-" always means standard input). `listed` tells which paths came from a folder's
+// listing, which takes regular files only; `skipped` counts the files --glob left out.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
-                                       const std::string& ext, ConsoleReporter& reporter,
-                                       std::vector<bool>& listed) {
+                                       const std::string& ext, const Globs& globs,
+                                       ConsoleReporter& reporter, std::vector<bool>& listed,
+                                       std::uint64_t& skipped) {
     platform::PosixFileSystem files;
     NoYield yielder;
     PathList list;
@@ -144,8 +153,9 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
         const bool folder = path != kStandardInputPath && files.IsFolder(path);
         if (folder) {
             // A folder of the tree that cannot be listed is one failure of its own.
+            PathList found;
             AddFolder::AddFolderTreeToList(
-                list, files, yielder, reporter, path, "*." + ext, &trap,
+                globs.Empty() ? list : found, files, yielder, reporter, path, "*." + ext, &trap,
                 [&reporter](const std::string& unlisted, const std::error_code& why) {
                     ErrorReportEntry entry;
                     entry.description = "cannot list this folder: " + why.message();
@@ -155,6 +165,13 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
                     reporter.Report(entry);
                     reporter.SetCurrentFile("");
                 });
+            for (std::string& file : found.TakePaths()) {
+                if (globs.Takes(PathBelow(path, file))) {
+                    list.Append(std::move(file));
+                } else {
+                    ++skipped;
+                }
+            }
         } else {
             list.Append(path);
         }
@@ -163,10 +180,16 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
     return list.TakePaths();
 }
 
-// The members of an archive a run reads: those a folder of the same files would add.
-std::function<bool(std::string_view)> TakesMember(const std::string& ext) {
-    const std::string pattern = "*." + ext;
-    return [pattern](std::string_view name) { return AddFolder::WildcardMatch(pattern, name); };
+// The members of an archive a run reads: those a folder of the same files would add
+// (--ext by the file's name, --glob by its path in the archive).
+std::function<bool(std::string_view)> TakesMember(const Options& options) {
+    const std::string pattern = "*." + options.ext;
+    return [pattern, globs = Globs(options.globs)](std::string_view member) {
+        const std::size_t slash = member.find_last_of('/');
+        const std::string_view name =
+            slash == std::string_view::npos ? member : member.substr(slash + 1);
+        return AddFolder::WildcardMatch(pattern, name) && globs.Takes(member);
+    };
 }
 
 // Appends the names of an archive's members (and of the members of an archive among them)
@@ -194,8 +217,16 @@ bool ListMembers(MemberList& members, const Options& options, std::string& text)
     }
 }
 
-std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out,
-                                         RowSink& held) {
+std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out, RowSink& held,
+                                         const ConsoleReporter& reporter) {
+    if (options.filesWithAddresses || options.filesWithoutAddress || options.count) {
+        const FileSummary::Kind kind = options.count ? FileSummary::Kind::Count
+                                       : options.filesWithAddresses
+                                           ? FileSummary::Kind::WithAddresses
+                                           : FileSummary::Kind::WithoutAddress;
+        return std::make_unique<FileSummary>(out, kind, options.nullAfterName,
+                                             [&reporter] { return reporter.FailedReads(); });
+    }
     if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
     if (options.format == "records") return std::make_unique<Records>(out);
     if (HoldsRows(options.format)) return std::make_unique<RowsOnly>(held);
@@ -205,6 +236,23 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
     const bool nul = options.nullAfterName;
     prefix.nameField = [nul](std::string_view name) { return NameField(name, nul, ':'); };
     return std::make_unique<RowLines>(out, std::move(prefix));
+}
+
+// --stats: one line on standard error at the end of the run.
+void PrintStats(const Options& options, const ConsoleHost& host, const ConsoleReporter& reporter) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - options.started).count();
+    const std::uint64_t notBegun =
+        options.paths.size() - std::min<std::uint64_t>(options.paths.size(), host.FilesBegun());
+    std::fprintf(stderr,
+                 "%s: %llu files read, %llu failed, %llu skipped; %llu rows in %llu groups; "
+                 "%.2f s\n",
+                 std::string(kProgramName).c_str(),
+                 static_cast<unsigned long long>(host.FilesRead()),
+                 static_cast<unsigned long long>(reporter.FailedReads()),
+                 static_cast<unsigned long long>(options.skipped + notBegun),
+                 static_cast<unsigned long long>(host.RowCount()),
+                 static_cast<unsigned long long>(host.GroupCount()), seconds);
 }
 
 int Run(const Options& options) {
@@ -226,15 +274,26 @@ int Run(const Options& options) {
     if (file && file->OwnsTemporary()) out.AllowRewind();
     ResultRows held;  // the held formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);
-    const std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable);
-    FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleReporter reporter(onTerminal);
+    const std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable, reporter);
+    FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
+    if (!options.label.empty()) host.SetStandardInputLabel(options.label);
+    if (options.stats) host.CountGroups();
+    // --stats is written however the run ends.
+    struct Stats {
+        const Options& options;
+        const ConsoleHost& host;
+        const ConsoleReporter& reporter;
+        ~Stats() {
+            if (options.stats) PrintStats(options, host, reporter);
+        }
+    } stats{options, host, reporter};
     const int threads = options.threads > 0 ? options.threads : UsableCores();
     ParallelLimits limits;
     limits.threads = threads;
     limits.input.documents = !options.raw;
-    limits.input.takesMember = TakesMember(options.ext);
+    limits.input.takesMember = TakesMember(options);
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
@@ -250,7 +309,7 @@ int Run(const Options& options) {
     } else {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
-        run.SetTakesMember(TakesMember(options.ext));
+        run.SetTakesMember(TakesMember(options));
         run.PushButton2_Click();
     }
     rows->Finish();
@@ -279,12 +338,14 @@ int Run(const Options& options) {
 // --list-files: the names, one per line (or each followed by a NUL with -0).
 // An archive's members are listed in its place, by the names the run gives their rows.
 int ListFiles(const Options& options) {
+    const std::string label =
+        options.label.empty() ? std::string(kStandardInputName) : options.label;
     std::string text;
     bool failed = false;
     InputOptions input;
     input.documents = !options.raw;
     input.convert = false;
-    input.takesMember = TakesMember(options.ext);
+    input.takesMember = TakesMember(options);
     for (const std::string& path : options.paths) {
         std::unique_ptr<LineSource> source;
         if (path != kStandardInputPath && input.documents) {
@@ -297,7 +358,7 @@ int ListFiles(const Options& options) {
         if (source && source->Members()) {
             failed = !ListMembers(*source->Members(), options, text) || failed;
         } else {
-            text += NameField(InputName(path), options.nullAfterName, '\n');
+            text += NameField(InputName(path, label), options.nullAfterName, '\n');
         }
     }
     BufferedOutput out(StandardOutput(options));
@@ -310,6 +371,89 @@ int ListFiles(const Options& options) {
     }
     if (failed) return status::kTrouble;
     return options.paths.empty() ? status::kNotFound : status::kFound;
+}
+
+CLI::Validator NotEmpty(const char* what) {
+    return CLI::Validator(
+        [what](const std::string& text) {
+            return text.empty() ? std::string("an empty ") + what : "";
+        },
+        what);
+}
+
+// The options for large batches; the outputs of -l, -L and --count exclude each other,
+// --list-files and --format.
+void AddBatchOptions(CLI::App& app, Options& options, const std::vector<CLI::Option*>& others) {
+    std::vector<CLI::Option*> outputs;
+    app.add_option("--files-from", options.filesFrom,
+                   "read the PATHs to read from FILE (- for standard input), one per line,\n"
+                   "or each ended by a NUL with -0 (find -print0)")
+        ->check(NotEmpty("FILE"));
+    app.add_option("--label", options.label,
+                   "the name standard input takes in prefixes, records and messages")
+        ->check(NotEmpty("NAME"));
+    outputs.push_back(app.add_flag("-l,--files-with-addresses", options.filesWithAddresses,
+                                   "print only the names of the files that gave rows"));
+    outputs.push_back(app.add_flag("-L,--files-without-address", options.filesWithoutAddress,
+                                   "print only the names of the files read that gave no row"));
+    outputs.push_back(
+        app.add_flag("--count", options.count, "print only each file's count of rows, NAME:N"));
+    for (CLI::Option* one : outputs) {
+        for (CLI::Option* other : outputs) {
+            if (one != other) one->excludes(other);
+        }
+        for (CLI::Option* other : others) one->excludes(other);
+    }
+    app.add_flag("--stats", options.stats,
+                 "at the end, write the files read, failed and skipped, the rows, the\n"
+                 "groups and the time taken to standard error");
+    app.add_option("--glob", options.globs,
+                   "a folder PATH adds only the files whose name (or path below the\n"
+                   "folder, for a PATTERN with a /) matches PATTERN; !PATTERN leaves\n"
+                   "matching files and folders out; may be repeated")
+        ->allow_extra_args(false)  // one PATTERN each time: the PATHs follow
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(NotEmpty("PATTERN"));
+}
+
+// The names of --files-from: one a line, or each ended by a NUL with -0; empty names are
+// skipped. None after a failure, which was reported.
+std::optional<std::vector<std::string>> ReadFilesFrom(const std::string& from, bool nul) {
+    const bool standardInput = from == kStandardInputPath;
+    const int fd = standardInput ? STDIN_FILENO : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string name = standardInput ? std::string(kStandardInputName) : from;
+    if (fd < 0) {
+        std::fputs(ErrorLine(name, std::strerror(errno)).c_str(), stderr);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[1 << 16];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    if (!standardInput) ::close(fd);
+    if (error != 0) {
+        std::fputs(ErrorLine(name, std::strerror(error)).c_str(), stderr);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    const char end = nul ? '\0' : '\n';
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t stop = text.find(end, at);
+        if (stop == std::string::npos) stop = text.size();
+        if (stop > at) names.emplace_back(text, at, stop - at);
+        at = stop + 1;
+    }
+    return names;
 }
 
 constexpr const char* kDescription =
@@ -348,22 +492,24 @@ int main(int argc, char** argv) {
     app.add_flag("--strict", options.strict,
                  "count a line only when its last word is a 5-digit or 5+4-digit ZIP\n"
                  "code after a state (USPS code or full name)");
-    app.add_option("--format", options.format,
-                   "rows: each row followed by a newline;\n"
-                   "jsonl: one JSON object per row: file, line, block, text;\n"
-                   "records: RFC 4180 CSV, one record per address: file, line, zip, address;\n"
-                   "text: the column-aligned text file of the window's save;\n"
-                   "csv: the comma-delimited file of the window's save;\n"
-                   "clipboard: the window's clipboard text, as UTF-8")
-        ->check(CLI::IsMember({"rows", "jsonl", "records", "text", "csv", "clipboard"}))
-        ->default_val("rows");
+    CLI::Option* format =
+        app.add_option("--format", options.format,
+                       "rows: each row followed by a newline;\n"
+                       "jsonl: one JSON object per row: file, line, block, text;\n"
+                       "records: RFC 4180 CSV, one record per address: file, line, zip, address;\n"
+                       "text: the column-aligned text file of the window's save;\n"
+                       "csv: the comma-delimited file of the window's save;\n"
+                       "clipboard: the window's clipboard text, as UTF-8")
+            ->check(CLI::IsMember({"rows", "jsonl", "records", "text", "csv", "clipboard"}))
+            ->default_val("rows");
     app.add_flag("-H,--with-filename", options.withFileName,
                  "rows: print the file's name before each row (NAME:ROW)");
     app.add_flag("-n,--line-number", options.lineNumber,
                  "rows: print the row's line number before it (LINE:ROW, NAME:LINE:ROW)");
     app.add_flag("-0,--null", options.nullAfterName,
-                 "end each file name with a NUL instead of ':' (-H) or a newline\n"
-                 "(--list-files), and write names unescaped");
+                 "end each file name with a NUL instead of ':' (-H, --count) or a\n"
+                 "newline (--list-files, -l, -L), and write names unescaped; read the\n"
+                 "names of --files-from NUL-separated");
     app.add_option("--output", options.output, "write to FILE instead of standard output")
         ->check(CLI::Validator(
             [](const std::string& name) { return name.empty() ? "an empty FILE" : ""; }, "FILE"));
@@ -382,9 +528,11 @@ int main(int argc, char** argv) {
     app.add_option("--range-bytes", options.rangeBytes)->group("")->check(CLI::Range(1, 1 << 30));
     // Not shown either: how many listed files are read together (0: each by itself).
     app.add_option("--batch-files", options.batchFiles)->group("")->check(CLI::Range(0, 1024));
-    app.add_flag("--list-files", options.listFiles,
-                 "print the files that would be read, one per line (control characters\n"
-                 "and backslashes escaped as in C), and read none");
+    CLI::Option* listFiles =
+        app.add_flag("--list-files", options.listFiles,
+                     "print the files that would be read, one per line (control characters\n"
+                     "and backslashes escaped as in C), and read none");
+    AddBatchOptions(app, options, {format, listFiles});
     app.add_option("PATH", options.paths,
                    "files to read; a folder adds the files of its tree; - is standard input");
     try {
@@ -406,7 +554,21 @@ int main(int argc, char** argv) {
             return status::kTrouble;
         }
     }
-    if (options.paths.empty()) {
+    if (options.output == "-") options.output.clear();  // standard output
+    if (!options.filesFrom.empty()) {
+        std::optional<std::vector<std::string>> names =
+            ReadFilesFrom(options.filesFrom, options.nullAfterName);
+        if (!names) return status::kTrouble;
+        options.paths.insert(options.paths.end(), std::make_move_iterator(names->begin()),
+                             std::make_move_iterator(names->end()));
+        if (options.filesFrom == kStandardInputPath &&
+            std::find(options.paths.begin(), options.paths.end(), kStandardInputPath) !=
+                options.paths.end()) {
+            PrintUsageError(
+                "standard input cannot be both the list of files (--files-from -) and an input");
+            return status::kTrouble;
+        }
+    } else if (options.paths.empty()) {
         if (::isatty(STDIN_FILENO) == 1) {
             PrintUsageError(
                 "no PATH given: name the files or folders to read, or - to read "
@@ -416,7 +578,8 @@ int main(int argc, char** argv) {
         options.paths.emplace_back(kStandardInputPath);
     }
     ConsoleReporter expansionReporter(false);
-    options.paths = ExpandFolders(options.paths, options.ext, expansionReporter, options.listed);
+    options.paths = ExpandFolders(options.paths, options.ext, Globs(options.globs),
+                                  expansionReporter, options.listed, options.skipped);
     const bool expansionFailed = expansionReporter.Count() > 0;
     const int result = options.listFiles ? ListFiles(options) : Run(options);
     return expansionFailed ? status::kTrouble : result;

@@ -49,8 +49,8 @@ class ExtractionRun {
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
-    // Which members of an archive are read, by their file name (all when unset).
-    void SetTakesMember(std::function<bool(std::string_view name)> takes) {
+    // Which members of an archive are read, by their path in it (all when unset).
+    void SetTakesMember(std::function<bool(std::string_view member)> takes) {
         takesMember_ = std::move(takes);
     }
     // The streaming scan's buffer sizes (tests make them tiny).
@@ -67,7 +67,7 @@ class ExtractionRun {
     ExtractionHost& host_;
     StreamLimits limits_;
     Opener opener_;
-    std::function<bool(std::string_view name)> takesMember_;
+    std::function<bool(std::string_view member)> takesMember_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
     bool readDocuments_ = true;

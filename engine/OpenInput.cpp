@@ -178,7 +178,7 @@ class ArchiveSource final : public LineSource, public MemberList {
             while (member.substr(0, 2) == "./") member.remove_prefix(2);
             const std::string_view file = FileNameOf(member);
             if (file.empty() || file.front() == '.' || file.front() == '~') continue;
-            if (options_.takesMember && !options_.takesMember(file)) continue;
+            if (options_.takesMember && !options_.takesMember(member)) continue;
             name = name_ + "/" + std::string(member);
             current_ = name;
             path_ = std::string(member);

@@ -26,10 +26,10 @@ struct InputOptions {
     // Off, documents are opened as their bytes (archives still as their members): for
     // listing what a run would read.
     bool convert = true;
-    // Which members of an archive are read, by their file name (the part after the last
-    // '/'), as a folder's files are chosen; all when unset. Names starting with '.' or '~'
-    // are never read, as in a folder.
-    std::function<bool(std::string_view name)> takesMember;
+    // Which members of an archive are read, by their path in the archive, as a folder's
+    // files are chosen by their path below it; all when unset. Names starting with '.' or
+    // '~' are never read, as in a folder.
+    std::function<bool(std::string_view member)> takesMember;
     // The most bytes one member of an archive (the content of a compressed file) may inflate
     // to; 0 is the memory budget. Past it the member is reported as a bomb.
     std::uint64_t mostInflatedBytes = 0;

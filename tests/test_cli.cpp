@@ -184,7 +184,9 @@ TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     for (const std::string& arguments : std::vector<std::string>{
              "--mode 11" + letter, "--mode x" + letter, "--format html" + letter,
              "--bogus" + letter, "--above abc" + letter, "--above ''" + letter,
-             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode"}) {
+             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode",
+             "-l --count" + letter, "-L --format jsonl" + letter, "--count --list-files" + letter,
+             "--label ''" + letter, "--glob ''" + letter, "--files-from - -"}) {
         const ProgramResult r = RunExtract(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
@@ -193,6 +195,72 @@ TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     }
     EXPECT_EQ(RunExtract("--help").status, 0);
     EXPECT_EQ(RunExtract("-V").out, "tarnwell-extract " TARNWELL_VERSION "\n");
+}
+
+// The options for large batches: lists of files, names per file, counts, globs, labels.
+TEST(ExtractCliTest, BatchOptions) {
+    const std::string nul(1, '\0');
+    const std::filesystem::path tree = Scratch().path / "batch";
+    for (const char* name : {"a.txt", "b.md", "drafts/c.txt", "sub/d.txt", "sub/e.bak"}) {
+        std::filesystem::create_directories((tree / name).parent_path());
+        std::ofstream(tree / name) << "Salem, OR 97301\n";
+    }
+    const std::string t = tree.string() + "/";
+    const std::string list =
+        Scratch().File("names.txt", kLetter + "\n\n/dev/null\n" + kList + "\n");
+    const std::string list0 = Scratch().File("names0.txt", kLetter + nul + kList + nul);
+    const Case cases[] = {
+        {"-l " + kLetter + " /dev/null " + kList, kLetter + "\n" + kList + "\n", 0},
+        {"--files-with-addresses -0 " + kLetter, kLetter + nul, 0},
+        {"-L " + kLetter + " /dev/null", "/dev/null\n", 0},
+        // a file that cannot be read is reported, not listed as one without an address
+        {"-L /nonexistent/a.txt /dev/null", "/dev/null\n", 2,
+         "tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"},
+        {"--count --mode 3 " + kLetter + " /dev/null", kLetter + ":6\n/dev/null:0\n", 0},
+        {"--output - " + kLetter, "Dayton, OH 45402-1817\nPage 1\n", 0},
+        // names one a line (empty lines skipped), or NUL-ended with -0, after the PATHs
+        {"-H --files-from " + Q(list) + " " + kOffices + " --strict",
+         kOffices + ":Cullman, AL 35055\n" + kOffices + ":Albany, New York 12207-1001\n" + kLetter +
+             ":Dayton, OH 45402-1817\n" + kList + ":Barre, VT 05641\n",
+         0},
+        {"-l -0 --files-from " + Q(list0), kLetter + nul + kList + nul, 0},
+        {"--files-from " + Q((Scratch().path / "absent").string()), "", 2,
+         "tarnwell-extract: " + (Scratch().path / "absent").string() +
+             ": No such file or directory\n"},
+        // globs include by name or path below the folder; !globs leave files and folders out
+        {"--list-files --glob '*.txt' " + Q(t),
+         t + "a.txt\n" + t + "drafts/c.txt\n" + t + "sub/d.txt\n", 0},
+        {"--list-files --glob '*.txt' --glob '!drafts' " + Q(t), t + "a.txt\n" + t + "sub/d.txt\n",
+         0},
+        {"--list-files --glob '!*.bak' --glob '!a.*' " + Q(t),
+         t + "b.md\n" + t + "drafts/c.txt\n" + t + "sub/d.txt\n", 0},
+        {"--list-files --glob 'sub/*' --ext txt " + Q(t), t + "sub/d.txt\n", 0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+
+    // Standard input under a label, and a list of files on standard input.
+    const ProgramResult labelled =
+        RunShell("cat " + Q(kList) + " | " + kExtract + " --label list.txt -Hn --format jsonl -");
+    EXPECT_EQ(labelled.out,
+              "{\"file\": \"list.txt\", \"line\": 3, \"block\": 1, \"text\": \"Barre, VT 05641\"}\n"
+              "{\"file\": \"list.txt\", \"line\": 6, \"block\": 2, \"text\": \"Call today: "
+              "555-0143\"}\n");
+    const ProgramResult found = RunShell("find " + Q(t) + " -name '*.txt' -print0 | sort -z | " +
+                                         kExtract + " --files-from - -0 --count");
+    EXPECT_EQ(found.out, t + "a.txt" + nul + "1\n" + t + "drafts/c.txt" + nul + "1\n" + t +
+                             "sub/d.txt" + nul + "1\n");
+    EXPECT_EQ(found.status, 0) << found.err;
+
+    // --stats: one line on standard error at the end, after any failure.
+    const ProgramResult stats =
+        RunExtract("--stats --mode 3 --glob '!*.bak' " + Q(t) + " /nonexistent/a.txt " + kLetter);
+    EXPECT_EQ(stats.status, 2);
+    EXPECT_TRUE(std::regex_match(
+        stats.err,
+        std::regex("tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"
+                   "tarnwell-extract: 5 files read, 1 failed, 1 skipped; 10 rows in 6 groups; "
+                   "[0-9]+\\.[0-9]{2} s\n")))
+        << stats.err;
 }
 
 // With no PATH and a terminal for standard input, there is nothing to read: say how.

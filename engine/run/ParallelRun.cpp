@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -699,11 +703,62 @@ class Pool {
 
 }  // namespace
 
+std::optional<int> CoresFromCpuMax(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    std::string quotaText;
+    std::int64_t period = 0;
+    if (!(in >> quotaText >> period) || period <= 0 || quotaText == "max") return std::nullopt;
+    std::int64_t quota = 0;
+    const auto [end, error] =
+        std::from_chars(quotaText.data(), quotaText.data() + quotaText.size(), quota);
+    if (error != std::errc() || end != quotaText.data() + quotaText.size() || quota <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t cores = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::min<std::int64_t>(cores, std::numeric_limits<int>::max()));
+}
+
+namespace {
+
+// The smallest CPU quota of this process's cgroup v2 group and the groups enclosing it;
+// none where there is no quota or no cgroup v2 hierarchy.
+std::optional<int> CgroupCores() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    std::string group;
+    while (std::getline(groups, line)) {
+        if (line.rfind("0::", 0) == 0) group = line.substr(3);
+    }
+    if (group.empty() || group.front() != '/') return std::nullopt;
+    std::optional<int> least;
+    const std::filesystem::path root("/sys/fs/cgroup");
+    for (std::filesystem::path at = group.size() > 1 ? root / group.substr(1) : root;;
+         at = at.parent_path()) {
+        std::ifstream file(at / "cpu.max");
+        std::string text;
+        if (file && std::getline(file, text)) {
+            if (const std::optional<int> cores = CoresFromCpuMax(text)) {
+                least = least ? std::min(*least, *cores) : *cores;
+            }
+        }
+        if (at == root || at == at.parent_path()) break;
+    }
+    return least;
+}
+
+}  // namespace
+
 int UsableCores() {
+    int cores = 0;
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        cores = CPU_COUNT(&set);
+    } else {
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    }
+    if (const std::optional<int> quota = CgroupCores()) cores = std::min(cores, *quota);
+    return std::max(1, cores);
 }
 
 bool LargeEnoughToSplit(const std::string& path, const ParallelLimits& limits) {

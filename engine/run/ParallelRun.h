@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/OpenInput.h"
@@ -11,8 +13,14 @@
 
 namespace tarnwell {
 
-// The number of cores this process may run on (its CPU affinity), at least 1.
+// The number of cores this process may use, at least 1: the cores of its CPU affinity,
+// fewer where its control group's CPU quota (cgroup v2 `cpu.max`, of its own group or an
+// enclosing one) allows less than that many cores' time, rounded up.
 int UsableCores();
+
+// The cores' worth of time a `cpu.max` text ("QUOTA PERIOD", or "max PERIOD" for none)
+// allows, rounded up to whole cores; none when it sets no limit or cannot be read.
+std::optional<int> CoresFromCpuMax(std::string_view text);
 
 // Standard input and pipes read as streams, documents as their text.
 inline InputOptions StreamsAndDocuments() {

@@ -18,18 +18,20 @@ _tarnwell_extract() {
             COMPREPLY=($(compgen -W 'rows jsonl records text csv clipboard' -- "$cur"))
             return
             ;;
-        --above | --below | --ext | -j | --threads)
+        --above | --below | --ext | -j | --threads | --label | --glob)
             COMPREPLY=()
             return
             ;;
-        --output)
+        --output | --files-from)
             COMPREPLY=()  # file names, by the default completion
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--mode --above --below --strict --format -H --with-filename
-            -n --line-number -0 --null --output --ext --raw -j --threads --list-files -h --help -V --version' \
+            -n --line-number -0 --null --output --ext --raw -j --threads --list-files
+            --files-from --label -l --files-with-addresses -L --files-without-address --count
+            --stats --glob -h --help -V --version' \
             -- "$cur"))
         return
     fi
