@@ -38,8 +38,9 @@ std::string NameField(std::string_view name, bool nullAfterName, char separator)
 }
 
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
-    ++count_;
-    if (entry.line == kReadStatement && !currentFailed_) {
+    // A notice (a binary file skipped) is written but is no trouble for the exit status.
+    if (!entry.notice) ++count_;
+    if (!entry.notice && entry.line == kReadStatement && !currentFailed_) {
         currentFailed_ = true;
         ++failedReads_;
     }

@@ -34,6 +34,7 @@ class ConsoleReporter : public ErrorReporter {
         currentFile_ = std::move(name);
         currentFailed_ = false;
     }
+    // Failures reported (notices are not counted).
     int Count() const { return count_; }
     // Files whose reading failed (reported at the statement that reads them).
     std::uint64_t FailedReads() const { return failedReads_; }
@@ -94,6 +95,7 @@ class ConsoleHost : public ExtractionHost {
     void ShowMessage(const std::string& text) override;
     ErrorReporter& Reporter() override { return reporter_; }
     bool ReadsStreams() const override { return true; }
+    bool ReportsNoticesEach() const override { return true; }
 
     bool NothingToDo() const { return nothingToDo_; }
     std::uint64_t RowCount() const { return rowCount_; }

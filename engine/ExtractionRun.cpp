@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/LineSource.h"
 #include "engine/Main.h"
@@ -10,12 +11,43 @@
 #include "engine/OpenInput.h"
 
 namespace tarnwell {
+namespace {
+
+// Counts the notices on their way to the host's reporter, and holds them back where the
+// host names them only once, at the end.
+class NoticeCounter : public ErrorReporter {
+  public:
+    NoticeCounter(ErrorReporter& inner, bool forward, int& count)
+        : inner_(inner), forward_(forward), count_(count) {}
+    void Report(const ErrorReportEntry& entry) override {
+        if (entry.notice) {
+            ++count_;
+            if (!forward_) return;
+        }
+        inner_.Report(entry);
+    }
+
+  private:
+    ErrorReporter& inner_;
+    bool forward_;
+    int& count_;
+};
+
+}  // namespace
+
+std::string DoneMessage(int binaryFilesSkipped) {
+    if (binaryFilesSkipped <= 0) return kDone;
+    if (binaryFilesSkipped == 1) return std::string(kDone) + " 1 binary file was skipped.";
+    return std::string(kDone) + " " + std::to_string(binaryFilesSkipped) +
+           " binary files were skipped.";
+}
 
 void ExtractionRun::PushButton2_Click() {
     if (isExtracting_) return;  // [104] a second start during a run does nothing
     Trap trap(host_.Reporter(), tags::kPushButton2);
     isExtracting_ = true;  // [106]
     filesRead_ = 0;
+    binarySkipped_ = 0;
     bool empty = false;
     trap(108, [&] { empty = host_.InputCount() == 0; });
     if (empty) {
@@ -30,14 +62,15 @@ void ExtractionRun::PushButton2_Click() {
         trap(220, [&] { host_.SetBusyPointer(false); });
         trap(222, [&] { host_.SetProgressValue(0); });
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
-        trap(226, [&] { host_.ShowMessage(kDone); });
+        trap(226, [&] { host_.ShowMessage(DoneMessage(binarySkipped_)); });
     }
     isExtracting_ = false;  // [230]
 }
 
 void ExtractionRun::ProcessFiles(Trap& runTrap) {
     // A cause is reported once per file, however many of its lines it fails on.
-    OncePerFileReporter reporter(runTrap.Reporter());
+    NoticeCounter notices(runTrap.Reporter(), host_.ReportsNoticesEach(), binarySkipped_);
+    OncePerFileReporter reporter(notices);
     Trap trap(reporter, tags::kPushButton2);
     int n = 0;
     trap(112, [&] { n = host_.InputCount(); });

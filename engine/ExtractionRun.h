@@ -27,12 +27,19 @@ class ExtractionHost : public RowSink, public Yielder {
     // Whether "-", named pipes and devices in the list are read as streams (the command
     // line); the window refuses them, since reading one could block its event thread.
     virtual bool ReadsStreams() const { return false; }
+    // Whether notices (a binary file skipped) reach the reporter one by one (the command
+    // line's standard error); otherwise the run counts them and names them once in its
+    // final message, instead of a box per file.
+    virtual bool ReportsNoticesEach() const { return false; }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";
 // The statement of the run that opens and reads each file; its reports are failed reads.
 inline constexpr int kReadStatement = 124;
 inline constexpr const char* kDone = "Done.";
+// The final message of a run that skipped binary files: kDone, a space, and this with the
+// count for N ("1 binary file was skipped." for one).
+std::string DoneMessage(int binaryFilesSkipped);
 inline constexpr const char* kProgressIdleText = "Progress Bar";
 inline constexpr const char* kProcessingPrefix = "Processing: ";
 
@@ -46,6 +53,8 @@ class ExtractionRun {
     bool IsExtracting() const { return isExtracting_; }
     // Files of the last run that were read to the end.
     int FilesRead() const { return filesRead_; }
+    // Files of the last run skipped as binary.
+    int BinaryFilesSkipped() const { return binarySkipped_; }
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
@@ -70,6 +79,7 @@ class ExtractionRun {
     std::function<bool(std::string_view member)> takesMember_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
+    int binarySkipped_ = 0;
     bool readDocuments_ = true;
 };
 

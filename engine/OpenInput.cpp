@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "engine/BinaryFile.h"
 #include "engine/ExtractionRun.h"
 #include "engine/MemoryBudget.h"
 #include "engine/documents/Archives.h"
@@ -258,6 +259,11 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         state->reader = documents::OpenArchive(state->bytes);
         return OpenArchive(std::move(state), name, detectPath, opening);
     }
+    // An archive of a kind this does not open gives nothing but junk as bytes.
+    if (!text &&
+        !binary::IdentifyStart(std::string_view(bytes).substr(0, binary::kStartBytes)).IsText()) {
+        throw Notice(kBinaryFileSkipped);
+    }
     std::string kept = text ? std::move(*text) : std::move(bytes);
     const std::size_t size = kept.size();
     if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
@@ -306,6 +312,7 @@ std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, cons
         return OpenArchive(std::move(state), name, detectPath, opening);
     }
     if (documents::Detect(head, detectPath).IsPlainText()) {
+        if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         // A small file was read whole already: it is scanned from memory, not read again.
         if (whole) return std::make_unique<MemorySource>(std::move(head));
         if (source->CanReadAt()) return source;
@@ -339,6 +346,7 @@ std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_v
     if (!options.documents) return MemorySource::Viewing(content);
     const std::string_view head = content.substr(0, documents::kHeadBytes);
     if (!documents::IsArchiveOrCompressed(head) && documents::Detect(head, path).IsPlainText()) {
+        if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         return MemorySource::Viewing(content);
     }
     const std::size_t left = BudgetLeft();

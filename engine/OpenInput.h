@@ -39,10 +39,15 @@ struct InputOptions {
 // inside an archive is read, one more level is refused.
 inline constexpr int kMostContainers = 2;
 
+// The notice for a file that is clearly not text (see binary::IdentifyStart).
+inline constexpr const char* kBinaryFileSkipped = "binary file skipped";
+
 // Opens one input of a run. A plain-text file is streamed as it is; a document is read
 // whole, within the memory budget, and its text is the source. Throws what the reader
-// throws, documents::DocumentError for a document that cannot be read, and Failure when a
-// document does not fit into memory.
+// throws, documents::DocumentError for a document that cannot be read, Failure when a
+// document does not fit into memory, and Notice(kBinaryFileSkipped) for a binary file (an
+// executable, an image, an archive it does not open, mostly control bytes), unless
+// documents are off: then every input is read as its bytes.
 // `folder`, when given, keeps the folder of the previous file open for the next.
 std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
                                       const std::function<void()>& yield,

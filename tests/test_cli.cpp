@@ -131,6 +131,41 @@ TEST(ExtractCliTest, ProvenanceStrictRuleAndExitStatus) {
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
+// A file that is clearly not text gives no rows and one notice, which does not change the
+// exit status; a text with two stray NULs is read byte for byte; --raw reads everything.
+TEST(ExtractCliTest, BinaryFilesAreSkippedWithOneNotice) {
+    const std::string zipLine = "Dayton, OH 45402\n";
+    std::string elf = std::string(
+                          "\x7F"
+                          "ELF\x02\x01\x01",
+                          7) +
+                      std::string(57, '\0') + zipLine;
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) % 251));
+    noise += "\n" + zipLine;
+    const std::string strayText =
+        std::string("Dear Ann,\nsee you\0 soon\n", 24) + zipLine + std::string("bye\0\n", 5);
+    const std::string binary = Scratch().File("program", elf);
+    const std::string random = Scratch().File("noise.bin", noise);
+    const std::string stray = Scratch().File("stray.txt", strayText);
+    const std::string skipped = "tarnwell-extract: " + binary + ": binary file skipped\n";
+    const Case cases[] = {
+        {binary + " " + kList, "Barre, VT 05641\nCall today: 555-0143\n", 0, skipped},
+        {"-j 2 " + binary + " " + random + " " + kList, "Barre, VT 05641\nCall today: 555-0143\n",
+         0, skipped + "tarnwell-extract: " + random + ": binary file skipped\n"},
+        {binary, "", 1, skipped},
+        {"--mode 2 " + stray, std::string("see you\0 soon\n", 14) + zipLine, 0},
+        {"--raw " + binary, elf, 0},
+        {"-H --format records " + binary, "file,line,zip,address\r\n", 1, skipped},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+    // From standard input too.
+    const ProgramResult piped = RunShell("cat " + Q(binary) + " | " + kExtract);
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(piped.err, "tarnwell-extract: (standard input): binary file skipped\n");
+    EXPECT_EQ(piped.status, 1);
+}
+
 // A folder of the tree that cannot be listed is one line and a failed run; the rest of
 // the tree is read.
 TEST(ExtractCliTest, AFolderThatCannotBeListedIsReported) {

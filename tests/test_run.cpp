@@ -125,6 +125,28 @@ TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
 }
 
+// Binary files give no rows and no box each: the final message counts them once.
+TEST_F(RunTest, BinaryFilesAreCountedInTheFinalMessage) {
+    const std::string png = Write("photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+    const std::string noise = Write("noise", std::string(100, '\x01') + "\nBoston, MA 02101\n");
+    host.inputs = {png, Write("a.txt", "Boston, MA 02101\n"), noise};
+    run.PushButton2_Click();
+    EXPECT_EQ(host.rows, std::vector<std::string>{"Boston, MA 02101"});
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done. 2 binary files were skipped."});
+    EXPECT_EQ(run.BinaryFilesSkipped(), 2);
+    host.inputs = {png};
+    run.PushButton2_Click();
+    EXPECT_EQ(host.messages.back(), "Done. 1 binary file was skipped.");
+    // Read as bytes, the binary file's line counts like any other.
+    host.inputs = {noise};
+    run.SetReadDocuments(false);
+    run.PushButton2_Click();
+    EXPECT_EQ(host.messages.back(), "Done.");
+    EXPECT_EQ(host.rows.back(), "Boston, MA 02101");
+    EXPECT_EQ(host.rows.size(), 2u);
+}
+
 // A count too large for the window arithmetic fails the same way on every ZIP line: it is
 // reported once per file, and each ZIP line still takes every line below it. The run
 // counts the files it read.

@@ -39,4 +39,8 @@ void Trap::Report(int line, std::string description) {
     reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line});
 }
 
+void Trap::ReportNotice(int line, std::string description) {
+    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line, true});
+}
+
 }  // namespace tarnwell

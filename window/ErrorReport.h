@@ -38,6 +38,10 @@ struct ErrorReportEntry {
     std::string description;
     std::string tag;
     int line = 0;
+    // Not a failure but a notice about a file (a binary file skipped): the command line
+    // writes it without counting it as trouble; the window counts such notices and names
+    // them once at the end of the run.
+    bool notice = false;
 };
 
 // The text of the report box: description, CR LF, tag, "at line N", CR CR, support request.
@@ -56,6 +60,17 @@ class ErrorReporter {
 class Failure : public std::exception {
   public:
     explicit Failure(std::string description) : description_(std::move(description)) {}
+    const char* what() const noexcept override { return description_.c_str(); }
+
+  private:
+    std::string description_;
+};
+
+// A statement that ends its work on purpose and tells the user why, without failing: the
+// trap reports it as a notice (ErrorReportEntry::notice) and the procedure carries on.
+class Notice : public std::exception {
+  public:
+    explicit Notice(std::string description) : description_(std::move(description)) {}
     const char* what() const noexcept override { return description_.c_str(); }
 
   private:
@@ -90,6 +105,9 @@ class Trap {
             return true;
         } catch (const OperationAbandoned&) {
             throw;  // already reported
+        } catch (const Notice& notice) {
+            ReportNotice(line, notice.what());
+            return false;
         } catch (const std::bad_alloc&) {
             Report(line, DescribeCurrentException());
             throw OperationAbandoned();
@@ -100,6 +118,7 @@ class Trap {
     }
 
     void Report(int line, std::string description);
+    void ReportNotice(int line, std::string description);
     int CurrentLine() const { return line_; }
     ErrorReporter& Reporter() { return reporter_; }
 

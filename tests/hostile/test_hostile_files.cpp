@@ -28,7 +28,7 @@ class HostileFileTest : public ::testing::Test {
     testing::TempTree tree;
 };
 
-TEST_F(HostileFileTest, BinaryBytesAndNulsAreReadAsTheyAreAndRowsKeepThem) {
+TEST_F(HostileFileTest, StrayNulsStayTextRandomBytesAreSkippedAndRawReadsThem) {
     const std::string nulRow("12 Main\0St\0, Springfield IL 62701", 33);
     tree.File("nul.txt", std::string("\0\0\0\n", 4) + nulRow + "\r\n\0\n");
     std::mt19937 random(5);
@@ -37,12 +37,21 @@ TEST_F(HostileFileTest, BinaryBytesAndNulsAreReadAsTheyAreAndRowsKeepThem) {
     tree.File("noise.bin", noise);
     tree.File("after.txt", "Box 9, Elm WA 98001\n");
 
+    // Stray NULs leave a text a text; a megabyte of random bytes is skipped as binary with
+    // one notice, unless --raw reads everything as bytes.
     const auto run = RunExtract({P("nul.txt"), P("noise.bin"), P("after.txt")}, tree.Root());
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<std::string> rows = Lines(run.out);
-    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(run.err, "tarnwell-extract: " + P("noise.bin") + ": binary file skipped\n");
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{nulRow, "Box 9, Elm WA 98001"}));
+
+    const auto raw =
+        RunExtract({"--raw", P("nul.txt"), P("noise.bin"), P("after.txt")}, tree.Root());
+    ASSERT_FALSE(raw.hung);
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.err, "");
+    const std::vector<std::string> rows = Lines(raw.out);
+    ASSERT_GT(rows.size(), 2u);
     EXPECT_EQ(rows.front(), nulRow);
     EXPECT_EQ(rows.back(), "Box 9, Elm WA 98001");
 }
@@ -68,7 +77,9 @@ TEST_F(HostileFileTest, OneLineOfAHundredMegabytesIsOneRow) {
     const std::string tail = " Springfield IL 62701";
     SparseFile(P("long.txt"), kSize, {{0, "1 Long Road"}, {kSize - off_t(tail.size()), tail}});
 
-    const auto run = RunExtract({"--output", P("rows.txt"), P("long.txt")}, tree.Root());
+    // The sparse file's holes are NUL bytes: --raw reads it as the bytes it holds instead of
+    // skipping it as binary.
+    const auto run = RunExtract({"--raw", "--output", P("rows.txt"), P("long.txt")}, tree.Root());
     std::printf("[ measured ] a 100 MB line read and written in %.2f s, peak %ld MB\n", run.seconds,
                 run.peakKilobytes / 1024);
     ASSERT_FALSE(run.hung);
@@ -90,7 +101,8 @@ TEST_F(HostileFileTest, TwoGigabytesAreReadThroughAFixedBuffer) {
     for (off_t at = 0; at < kSize; at += off_t(1) << 20) pieces.emplace_back(at, "\n");
     SparseFile(P("huge.txt"), kSize, pieces);
 
-    const auto run = RunExtract({P("huge.txt")}, tree.Root(), 300);
+    // --raw: its holes make it binary to the run's test of a file's start.
+    const auto run = RunExtract({"--raw", P("huge.txt")}, tree.Root(), 300);
     std::printf("[ measured ] 2 GB read and scanned in %.2f s, peak %ld MB\n", run.seconds,
                 run.peakKilobytes / 1024);
     ASSERT_FALSE(run.hung);
