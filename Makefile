@@ -29,9 +29,13 @@ run:
 bench: build
 	@bench/compare $(BUILD)
 
-# The Debian package, $(BUILD)/tarnwell_<version>-1_<arch>.deb, built by CPack.
+# The Debian packages, $(BUILD)/<package>_<version>-1_<arch>.deb for tarnwell-extract (no
+# Qt), tarnwell (the window) and python3-tarnwell, built by CPack from the programs, the
+# module and the manual pages alone: no test and no benchmark is built for them.
 .PHONY: package
-package: build
+package: deps
+	@cmake -S . -B $(BUILD) -DTARNWELL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target tarnwell_package_parts
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
@@ -50,7 +54,7 @@ sanitize: deps
 FUZZ_SECONDS ?= 20
 .PHONY: fuzz
 fuzz: deps
-	@CXX=clang++ cmake -S . -B build-fuzz -DTARNWELL_FUZZ=ON -DTARNWELL_WINDOW=OFF \
+	@CXX=clang++ cmake -S . -B build-fuzz -DTARNWELL_FUZZ=ON -DTARNWELL_WINDOW=OFF -DTARNWELL_PYTHON=OFF \
 		-DTARNWELL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j$(JOBS) --target fuzzers
 	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)

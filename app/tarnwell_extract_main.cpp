@@ -490,13 +490,15 @@ int main(int argc, char** argv) {
     app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
         ->default_val("5");
     app.add_flag("--strict", options.strict,
-                 "count a line only when its last word is a 5-digit or 5+4-digit ZIP\n"
-                 "code after a state (USPS code or full name)");
+                 "count a line only when it ends as an address does: a ZIP code of the\n"
+                 "written state (USPS code or name, any case) or after \"CITY,\", then\n"
+                 "perhaps a punctuation mark and a country (USA)");
     CLI::Option* format =
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"
                        "jsonl: one JSON object per row: file, line, block, text;\n"
-                       "records: RFC 4180 CSV, one record per address: file, line, zip, address;\n"
+                       "records: RFC 4180 CSV, one record per address: file, line, zip, city,\n"
+                       "state, zip5, address;\n"
                        "text: the column-aligned text file of the window's save;\n"
                        "csv: the comma-delimited file of the window's save;\n"
                        "clipboard: the window's clipboard text, as UTF-8")

@@ -1,22 +1,38 @@
-// Precision and recall of the two ZIP rules on letters built from real US office addresses.
+// Precision and recall of the two ZIP rules on real US addresses, in three sets:
 //
-// Every district office of the congressional district offices file becomes one letter:
-// a letterhead, a date, an order number, the office's address block, a body with phone and
-// fax numbers, references and a page footer. The address block's lines come from the
-// file's fields; a line is labelled a real ZIP line when it ends in the office's own ZIP
-// code (the city line, or an address field that already holds city, state and ZIP). The
-// scan runs in mode 1 with each rule, and every line it takes is compared with the label.
+// 1. District-office letters: every district office of the congressional district offices
+//    file becomes one letter: a letterhead, a date, an order number, the office's address
+//    block, a body with phone and fax numbers, references and a page footer. The address
+//    block's lines come from the file's fields; a line is labelled a real ZIP line when it
+//    ends in the office's own ZIP code (the city line, or an address field that already
+//    holds city, state and ZIP).
+// 2. The same offices with their last line written as people write it (state codes in
+//    lower or mixed case, no state after the city, a country or a period after the ZIP
+//    code, a 9-digit ZIP code, a state name split by a comma), each letter's body made of
+//    real prose: consecutive lines of the Debian copyright files of this machine.
+// 3. The copyright files themselves (/usr/share/doc/*/copyright), every line as it is.
+// Lines of the copyright files are labelled by a list made by hand of the lines in them
+// that end an address with its ZIP code (bench/data/copyright-address-lines.txt, compared
+// without leading and trailing blanks); every other line is not an address's last line.
+// The scan runs in mode 1 with each rule, and every line it takes is compared with the
+// label.
 //
-//   zip_rule_accuracy [FILE.yaml] [--letters FOLDER]
+//   zip_rule_accuracy [FILE.yaml] [--letters FOLDER] [--labels FILE] [--docs FOLDER]
+//                     [--misses]
 //
-// --letters also writes the letters, one file each, for a look or a run of tarnwell-extract.
+// --letters also writes the letters of the first two sets, one file each, for a look or a
+// run of tarnwell-extract. --docs names the folder of the copyright files (/usr/share/doc).
+// --misses prints the real ZIP lines the strict rule misses and the lines it takes wrongly.
 #include <yaml.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +42,9 @@
 
 #ifndef TARNWELL_DISTRICT_OFFICES
 #define TARNWELL_DISTRICT_OFFICES ""
+#endif
+#ifndef TARNWELL_ADDRESS_LABELS
+#define TARNWELL_ADDRESS_LABELS ""
 #endif
 
 namespace {
@@ -228,6 +247,110 @@ std::vector<Line> Letter(const Office& office, int n) {
     return lines;
 }
 
+// A city line as people write it (the second set): the office's city, state and ZIP code
+// in one of sixteen forms. `street` is set when the form puts the street address on the
+// same line, which the letter then leaves out of its block.
+std::string WrittenCityLine(const Office& office, int n, bool& street) {
+    std::string city = office.at("city");
+    const std::string& state = office.at("state");
+    const std::string& zip = office.at("zip");
+    const auto name = kStateNames.find(state);
+    const std::string stateName = name == kStateNames.end() ? state : name->second;
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string mixed = state.substr(0, 1) + lower(state.substr(1));
+    street = false;
+    switch (n % 16) {
+        case 0:
+            return city + ", " + mixed + " " + zip;
+        case 1:
+            return lower(city) + " " + lower(state) + " " + zip;
+        case 2:
+            return city + ", " + zip;
+        case 3: {
+            const auto address = office.find("address");
+            if (address == office.end() || address->second.empty()) return city + ", " + zip;
+            street = true;
+            return address->second + ", " + city + ", " + zip;
+        }
+        case 4:
+            return city + ", " + state + " " + zip + " USA";
+        case 5:
+            return lower(city) + ", " + lower(state) + " " + zip + ", usa";
+        case 6:
+            return city + ", " + state + " " + zip + ".";
+        case 7:
+            return city + ", " + state + " " + zip + ",";
+        case 8: {
+            // 9 digits: the office's ZIP+4 without its hyphen, or a made-up extension.
+            std::string nine = zip.size() == 10 ? zip.substr(0, 5) + zip.substr(6)
+                                                : zip + std::to_string(1000 + (n * 37) % 9000);
+            return city + ", " + state + " " + nine;
+        }
+        case 9: {
+            std::string split = upper(stateName);
+            const std::size_t space = split.find(' ');
+            if (space != std::string::npos) split.insert(space, ",");
+            return upper(city) + ", " + split + " " + zip;
+        }
+        case 10:
+            return city + ", " + state + " " + zip + " UNITED STATES";
+        case 11:
+            return city + ", " + state + " " + zip + " US";
+        default:
+            return CityLine(office, n);
+    }
+}
+
+// The lines of the copyright files and which of them end an address.
+struct Prose {
+    std::vector<Line> lines;
+    std::size_t next = 0;  // where the next letter's body starts
+};
+
+std::set<std::string> ReadLabels(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::set<std::string> labels;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) labels.insert(line);
+    }
+    return labels;
+}
+
+std::string Trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    const std::size_t end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end + 1 - begin));
+}
+
+Prose ReadCopyrightFiles(const std::string& docs, const std::set<std::string>& labels) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(docs, error)) {
+        const std::filesystem::path file = entry.path() / "copyright";
+        if (std::filesystem::is_regular_file(file, error)) files.push_back(file);
+    }
+    std::sort(files.begin(), files.end());
+    Prose prose;
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const bool real = labels.count(Trimmed(line)) > 0;
+            prose.lines.push_back({std::move(line), real});
+        }
+    }
+    return prose;
+}
+
 class Taken : public RowSink, public Yielder, public ErrorReporter {
   public:
     void AppendRow(std::string_view) override {}
@@ -244,15 +367,84 @@ struct Score {
     long right = 0;
 };
 
+// One set's lines and both rules' scores on them.
+struct Set {
+    bool showMisses = false;  // print the strict rule's misses and wrong takes
+    long lines = 0;
+    long real = 0;
+    Score scores[2];
+
+    void Add(const std::vector<Line>& text) {
+        std::string bytes;
+        for (const Line& line : text) {
+            bytes += line.text;
+            bytes += '\n';
+            real += line.realZipLine;
+        }
+        lines += static_cast<long>(text.size());
+        const FileLines fileLines(bytes);
+        for (const bool strict : {false, true}) {
+            Taken taken;
+            FixedModeSource mode(1, "0", "0", strict);
+            Trap trap(taken, "zip_rule_accuracy");
+            ScanContext context{mode, taken, taken, trap,
+                                strict ? ZipRule::Strict : ZipRule::Plain};
+            ExtractAddressLines(fileLines, false, context);
+            std::vector<bool> took(text.size());
+            for (const std::uint64_t line : taken.lines) {
+                ++scores[strict].found;
+                scores[strict].right += text[line - 1].realZipLine;
+                took[line - 1] = true;
+                if (strict && showMisses && !text[line - 1].realZipLine) {
+                    std::printf("strict took:   %s\n", text[line - 1].text.c_str());
+                }
+            }
+            for (std::size_t i = 0; strict && showMisses && i < text.size(); ++i) {
+                if (text[i].realZipLine && !took[i]) {
+                    std::printf("strict missed: %s\n", text[i].text.c_str());
+                }
+            }
+        }
+    }
+
+    void Print(const char* title) const {
+        std::printf("%s: %ld lines, %ld real ZIP lines\n", title, lines, real);
+        std::printf("%-8s %8s %8s %10s %8s\n", "rule", "found", "real", "precision", "recall");
+        for (const bool strict : {false, true}) {
+            const Score& s = scores[strict];
+            std::printf("%-8s %8ld %8ld %10.4f %8.4f\n", strict ? "strict" : "default", s.found,
+                        s.right, s.found ? double(s.right) / double(s.found) : 0.0,
+                        real ? double(s.right) / double(real) : 0.0);
+        }
+        std::printf("\n");
+    }
+};
+
+void WriteLetter(const std::string& folder, int number, const std::vector<Line>& letter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "letter%05d.txt", number);
+    std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+    for (const Line& line : letter) out << line.text << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string path = TARNWELL_DISTRICT_OFFICES;
+    std::string labelsPath = TARNWELL_ADDRESS_LABELS;
+    std::string docs = "/usr/share/doc";
     std::string letters;
+    bool misses = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--letters" && i + 1 < argc) {
             letters = argv[++i];
+        } else if (argument == "--labels" && i + 1 < argc) {
+            labelsPath = argv[++i];
+        } else if (argument == "--misses") {
+            misses = true;
+        } else if (argument == "--docs" && i + 1 < argc) {
+            docs = argv[++i];
         } else {
             path = argument;
         }
@@ -262,19 +454,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<Office> offices;
+    Prose prose;
     try {
         offices = ReadOffices(path);
+        if (!labelsPath.empty()) prose = ReadCopyrightFiles(docs, ReadLabels(labelsPath));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zip_rule_accuracy: %s\n", e.what());
         return 2;
     }
     if (!letters.empty()) std::filesystem::create_directories(letters);
 
-    long lineCount = 0;
-    long realLines = 0;
     long skipped = 0;
     int written = 0;
-    Score scores[2];
+    Set offices1, written2;
+    offices1.showMisses = written2.showMisses = misses;
     for (std::size_t n = 0; n < offices.size(); ++n) {
         const Office& office = offices[n];
         if (office.count("city") == 0 || office.count("state") == 0 || office.count("zip") == 0 ||
@@ -283,44 +476,44 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::vector<Line> letter = Letter(office, static_cast<int>(n));
-        std::string text;
+        offices1.Add(letter);
+        if (!letters.empty()) WriteLetter(letters, ++written, letter);
+
+        // The same office, its last line as people write it, among real prose.
+        bool street = false;
+        const std::string cityLine = WrittenCityLine(office, static_cast<int>(n), street);
+        std::vector<Line> second;
         for (const Line& line : letter) {
-            text += line.text;
-            text += '\n';
-            realLines += line.realZipLine;
-        }
-        lineCount += static_cast<long>(letter.size());
-        if (!letters.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "letter%04d.txt", ++written);
-            std::ofstream(std::filesystem::path(letters) / name, std::ios::binary) << text;
-        }
-        const FileLines lines(text);
-        for (const bool strict : {false, true}) {
-            Taken taken;
-            FixedModeSource mode(1, "0", "0", strict);
-            Trap trap(taken, "zip_rule_accuracy");
-            ScanContext context{mode, taken, taken, trap,
-                                strict ? ZipRule::Strict : ZipRule::Plain};
-            ExtractAddressLines(lines, false, context);
-            for (const std::uint64_t line : taken.lines) {
-                ++scores[strict].found;
-                scores[strict].right += letter[line - 1].realZipLine;
+            const bool cityLineHere =
+                line.realZipLine && line.text == CityLine(office, static_cast<int>(n));
+            if (cityLineHere) {
+                second.push_back({cityLine, true});
+            } else if (street && line.text == office.at("address")) {
+                continue;  // on the city line
+            } else if (line.text == "Dear Representative," && !prose.lines.empty()) {
+                second.push_back(line);
+                for (int k = 0; k < 12; ++k) {
+                    second.push_back(prose.lines[prose.next]);
+                    prose.next = (prose.next + 1) % prose.lines.size();
+                }
+            } else {
+                second.push_back(line);
             }
         }
+        written2.Add(second);
+        if (!letters.empty()) WriteLetter(letters, ++written, second);
     }
 
-    std::printf(
-        "%zu offices, %ld without a ZIP code skipped: %zu letters, %ld lines, "
-        "%ld real ZIP lines\n\n",
-        offices.size(), skipped, offices.size() - static_cast<std::size_t>(skipped), lineCount,
-        realLines);
-    std::printf("%-8s %8s %8s %10s %8s\n", "rule", "found", "real", "precision", "recall");
-    for (const bool strict : {false, true}) {
-        const Score& s = scores[strict];
-        std::printf("%-8s %8ld %8ld %10.4f %8.4f\n", strict ? "strict" : "default", s.found,
-                    s.right, s.found ? double(s.right) / double(s.found) : 0.0,
-                    realLines ? double(s.right) / double(realLines) : 0.0);
+    std::printf("%zu offices, %ld without a ZIP code skipped\n\n", offices.size(), skipped);
+    offices1.Print("1. district-office letters");
+    written2.Print("2. the same, last lines as people write them, among copyright-file prose");
+    if (!prose.lines.empty()) {
+        Set copyright;
+        copyright.showMisses = misses;
+        copyright.Add(prose.lines);
+        copyright.Print("3. copyright files as they are");
+    } else {
+        std::printf("3. copyright files: no labels or no files in %s\n", docs.c_str());
     }
     return 0;
 }

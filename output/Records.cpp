@@ -1,5 +1,6 @@
 #include "output/Records.h"
 
+#include "engine/StrictZip.h"
 #include "engine/Text.h"
 
 namespace tarnwell {
@@ -30,7 +31,7 @@ void AppendCsvField(std::string& out, std::string_view field) {
 }
 
 Records::Records(BufferedOutput& out) : out_(out) {
-    out_.Write("file,line,zip,address\r\n");
+    out_.Write("file,line,zip,city,state,zip5,address\r\n");
 }
 
 void Records::StartFile(std::string_view name) {
@@ -48,14 +49,22 @@ void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
     }
     const std::string text = RowToUtf8(row);
     address_ += text;
-    if (origin.line == origin.anchorLine) zip_ = LastWord(text);
+    if (origin.line == origin.anchorLine) {
+        zip_ = LastWord(text);
+        // The parts, where the strict rule reads them from the ZIP line.
+        Zip::ZipLineParts parts;
+        if (Zip::ReadZipLine(row, parts)) {
+            zip_ = parts.zip;  // not a country or a mark after it
+            city_ = RowToUtf8(parts.city);
+            state_ = parts.state;
+            zip5_ = parts.zip5;
+        }
+    }
     out_.StopIfFailed();
 }
 
 void Records::TakeBackFileRows() {
-    open_ = false;
-    zip_.clear();
-    address_.clear();
+    ClearGroup();
     out_.RewindTo(fileStart_);
 }
 
@@ -66,13 +75,21 @@ void Records::WriteGroup() {
     record_.push_back(',');
     record_ += std::to_string(anchorLine_);
     record_.push_back(',');
-    AppendCsvField(record_, zip_);
-    record_.push_back(',');
-    AppendCsvField(record_, address_);
-    record_ += "\r\n";
+    for (const std::string* field : {&zip_, &city_, &state_, &zip5_, &address_}) {
+        AppendCsvField(record_, *field);
+        record_.push_back(field == &address_ ? '\r' : ',');
+    }
+    record_.push_back('\n');
     out_.Write(record_);
+    ClearGroup();
+}
+
+void Records::ClearGroup() {
     open_ = false;
     zip_.clear();
+    city_.clear();
+    state_.clear();
+    zip5_.clear();
     address_.clear();
 }
 

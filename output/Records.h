@@ -14,9 +14,12 @@ namespace tarnwell {
 void AppendCsvField(std::string& out, std::string_view field);
 
 // One CSV record per group of rows, in UTF-8 with CR LF, after the header
-//   file,line,zip,address
-// : the file, the number of the group's ZIP line (a paragraph's last line), the last word
-// of that line, and the group's rows joined with LF.
+//   file,line,zip,city,state,zip5,address
+// : the file, the number of the group's ZIP line (a paragraph's last line), the ZIP code
+// of that line (its last word, or the ZIP code the strict rule reads before a country or a
+// mark), the city, the state's USPS code and the ZIP code's first five digits where
+// the strict rule reads them from that line (empty otherwise), and the group's rows joined
+// with LF.
 class Records final : public FileRowSink {
   public:
     explicit Records(BufferedOutput& out);
@@ -32,6 +35,7 @@ class Records final : public FileRowSink {
 
   private:
     void WriteGroup();
+    void ClearGroup();
 
     BufferedOutput& out_;
     std::uint64_t fileStart_ = 0;
@@ -40,6 +44,9 @@ class Records final : public FileRowSink {
     bool open_ = false;
     std::uint64_t anchorLine_ = 0;
     std::string zip_;
+    std::string city_;
+    std::string state_;
+    std::string zip5_;
     std::string address_;
     std::string record_;  // the record being written, reused
 };

@@ -1,10 +1,12 @@
 # Installing and packaging: the command-line program, the manual pages, the licence and
-# changelog, the desktop entry and AppStream metadata of the window, and the Debian package
-# that `make package` builds with CPack. The window's
-# own files (program, Samples, cursor, skin, icons) are installed by window/qt.cmake.
+# changelog, the desktop entry and AppStream metadata of the window, and the three Debian
+# packages that `make package` builds with CPack: tarnwell-extract (the command line and
+# the document converters, no Qt), tarnwell (the window, which depends on it) and
+# python3-tarnwell (the Python module). The window's own files (program, Samples, cursor,
+# skin, icons) are installed by window/qt.cmake, the module's by python/CMakeLists.txt.
 include(GNUInstallDirs)
 
-install(TARGETS tarnwell-extract RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tarnwell-extract RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT extract)
 
 # Manual pages and the Debian changelog are installed compressed, as Debian's policy asks;
 # -n keeps the archive's bytes independent of the build time.
@@ -27,42 +29,78 @@ foreach(page IN LISTS tarnwell_man_pages)
     tarnwell_gzip(${CMAKE_CURRENT_LIST_DIR}/${name} ${page})
 endforeach()
 
-# The licence in Debian's machine-readable form, and the package's changelog.
-set(tarnwell_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarnwell)
+# The licence in Debian's machine-readable form, and the packages' changelog.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
                @ONLY)
 set(tarnwell_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
 tarnwell_gzip(${CMAKE_BINARY_DIR}/packaging/changelog ${tarnwell_changelog})
 
 add_custom_target(tarnwell_man_page ALL DEPENDS ${tarnwell_man_pages} ${tarnwell_changelog})
-install(FILES ${tarnwell_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tarnwell_changelog}
-        DESTINATION ${tarnwell_doc_dir})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarnwell-extract.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT extract)
+if(TARGET tarnwell)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/tarnwell.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+endif()
 
 # Shell completions, where bash-completion, zsh and fish look for those of packages.
 set(tarnwell_completions ${CMAKE_CURRENT_LIST_DIR}/completions)
 install(FILES ${tarnwell_completions}/tarnwell-extract.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarnwell-extract)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarnwell-extract
+        COMPONENT extract)
 install(FILES ${tarnwell_completions}/_tarnwell-extract
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT extract)
 install(FILES ${tarnwell_completions}/tarnwell-extract.fish
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT extract)
 
 if(TARGET tarnwell)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarnwell.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
     # What software centres list: name, summary, description, screenshot, licence.
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/example.quenbry.tarnwell.metainfo.xml
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 endif()
 
-# The Debian package: `cpack -G DEB` in the build folder (make package).
+# The components built here, each with the package it becomes.
+set(tarnwell_components extract)
+set(CPACK_DEBIAN_EXTRACT_PACKAGE_NAME tarnwell-extract)
+if(TARGET tarnwell)
+    list(APPEND tarnwell_components window)
+    set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME tarnwell)
+endif()
+if(TARGET tarnwell_python)
+    list(APPEND tarnwell_components python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tarnwell)
+endif()
+
+# Every package has its own copyright and changelog, and the override for its changelog:
+# not an upload to Debian, there is no bug for the first changelog entry to close.
+foreach(component IN LISTS tarnwell_components)
+    string(TOUPPER ${component} upper)
+    set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${tarnwell_changelog}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package}
+            COMPONENT ${component})
+endforeach()
+
+# What the packages hold, built without the tests and benchmarks (make package).
+add_custom_target(tarnwell_package_parts)
+foreach(target tarnwell-extract tarnwell-documents tarnwell_man_page tarnwell tarnwell_python)
+    if(TARGET ${target})
+        add_dependencies(tarnwell_package_parts ${target})
+    endif()
+endforeach()
+
+# The Debian packages: `cpack -G DEB` in the build folder (make package).
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${tarnwell_components})
 set(CPACK_PACKAGE_NAME tarnwell)
 set(CPACK_PACKAGE_VENDOR Quenbry)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quenbry <support@quenbry.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find US postal addresses in batches of plain-text files")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -72,16 +110,34 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quenbry.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The long description, short and in lines of at most 72 characters; CPack puts the
-# summary line above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tarnwell takes every line whose last word is a ZIP code, with a chosen
+set(tarnwell_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+# The summaries, and the long descriptions in lines of at most 72 characters.
+set(CPACK_COMPONENT_EXTRACT_DESCRIPTION
+    "find US postal addresses in batches of text files and documents
+Tarnwell takes every line whose last word is a ZIP code, with a chosen
+number of lines above or below it, out of letters, lists, exports, PDFs,
+Word and OpenDocument texts, web pages and e-mails.
+.
+This package holds the command-line program tarnwell-extract, for
+scripts and batch hosts; it needs no window system.")
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION
+    "find US postal addresses in batches of text files (desktop window)
+Tarnwell takes every line whose last word is a ZIP code, with a chosen
 number of lines above or below it, out of letters, lists and exports,
 and saves the rows as an aligned text file or a comma-delimited file.
 .
-The package holds the desktop window (tarnwell) and the command-line
-program tarnwell-extract.")
-# Not an upload to Debian: there is no bug for the first changelog entry to close.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarnwell)
+This package holds the desktop window, tarnwell.")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "find US postal addresses in text files and documents (Python 3)
+Tarnwell takes every line whose last word is a ZIP code, with a chosen
+number of lines above or below it, out of letters, lists, exports, PDFs,
+Word and OpenDocument texts, web pages and e-mails.
+.
+This package holds the Python 3 module tarnwell: extract() of a file or
+of a document in memory, and extract_files() over many files on the
+engine's threads, for data pipelines such as Dask.")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tarnwell-extract (= ${tarnwell_deb_version})")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# The module is built for this interpreter's version and ABI.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${TARNWELL_PYTHON_DEPENDS}")
 include(CPack)

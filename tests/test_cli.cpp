@@ -156,7 +156,7 @@ TEST(ExtractCliTest, BinaryFilesAreSkippedWithOneNotice) {
         {binary, "", 1, skipped},
         {"--mode 2 " + stray, std::string("see you\0 soon\n", 14) + zipLine, 0},
         {"--raw " + binary, elf, 0},
-        {"-H --format records " + binary, "file,line,zip,address\r\n", 1, skipped},
+        {"-H --format records " + binary, "file,line,zip,city,state,zip5,address\r\n", 1, skipped},
     };
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
     // From standard input too.
@@ -400,17 +400,43 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
     EXPECT_EQ(parsed.err, "");
     const std::string file = "\"" + input + "\"";
     EXPECT_EQ(parsed.out,
-              "[[\"file\", \"line\", \"zip\", \"address\"], [" + file +
-                  ", \"3\", \"45402\", \"Att: \\\"Rosa\\\" Alvarez\\\\Kell\\tx\\u0001\\n"
+              "[[\"file\", \"line\", \"zip\", \"city\", \"state\", \"zip5\", \"address\"], [" +
+                  file +
+                  ", \"3\", \"45402\", \"Dayton\", \"OH\", \"45402\", \"Att: \\\"Rosa\\\" "
+                  "Alvarez\\\\Kell\\tx\\u0001\\n"
                   "Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\\nDayton, OH 45402\"], [" +
                   file +
-                  ", \"6\", \"12207-1001\", \"\\nM\\u00fcller, Apt 2\\nAlbany, new "
+                  ", \"6\", \"12207-1001\", \"Albany\", \"NY\", \"12207\", \"\\nM\\u00fcller, Apt "
+                  "2\\nAlbany, new "
                   "york 12207-1001\"]]\n");
     // Records end in CR LF; inside a field the rows are joined with LF alone.
-    EXPECT_EQ(raw.rfind("file,line,zip,address\r\n", 0), 0u);
+    EXPECT_EQ(raw.rfind("file,line,zip,city,state,zip5,address\r\n", 0), 0u);
     const std::string end = "\nAlbany, new york 12207-1001\"\r\n";
     ASSERT_GE(raw.size(), end.size());
     EXPECT_EQ(raw.substr(raw.size() - end.size()), end);
+}
+
+// The records' parts: city, state (its USPS code) and the ZIP code's first five digits,
+// where the strict rule reads them from the ZIP line; empty for a line only the default
+// rule takes.
+TEST(ExtractCliTest, RecordsColumnsHoldTheCityStateAndZip5) {
+    const std::string letters = Scratch().File("parts.txt",
+                                               "Chicago, Il 60601 USA\n"
+                                               "1044 Lake Shore Boulevard, Evanston, 60202\n"
+                                               "DALLAS, TEXAS 752011234\n"
+                                               "Page 3\n");
+    const std::string head = "file,line,zip,city,state,zip5,address\r\n";
+    const std::string chicago = letters + ",1,60601,Chicago,IL,60601,\"Chicago, Il 60601 USA\"\r\n";
+    const std::string evanston =
+        letters + ",2,60202,Evanston,,60202,\"1044 Lake Shore Boulevard, Evanston, 60202\"\r\n";
+    const std::string dallas =
+        letters + ",3,752011234,DALLAS,TX,75201,\"DALLAS, TEXAS 752011234\"\r\n";
+    const Case cases[] = {
+        {"--strict --format records " + letters, head + chicago + evanston + dallas, 0},
+        {"--format records " + letters, head + evanston + dallas + letters + ",4,3,,,,Page 3\r\n",
+         0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
 // The README's way of scaling out, run locally: GNU parallel over a generated folder gives

@@ -47,50 +47,83 @@ TEST(ZipTest, LastSpaceSeparatedWordDecides) {
     }
 }
 
-TEST(StrictZipTest, NeedsAFiveOrNineDigitCodeAfterAStateWord) {
+TEST(StrictZipTest, AddressLastLinesAsPeopleWriteThemAndTheirLookAlikes) {
     const std::vector<ZipCase> cases = {
-        // accepted last words
+        // ZIP codes: 5 digits, 5+4, 9 digits
         {"Dayton, OH 45402", true},
         {"Dayton, OH 45402-1817", true},
         {"Dayton, OH 45402   ", true},
         {"OH 45402", true},
-        // refused last words
+        {"Dallas, TX 752011234", true},
         {"Dayton, OH 4540", false},
         {"Dayton, OH 454021", false},
         {"Dayton, OH 45402-181", false},
-        {"Dayton, OH 454021817", false},
         {"Dayton, OH 45402--1817", false},
         {"Dayton, OH 4540-21817", false},
-        {"Dayton, OH 45402.", false},
-        {"Dayton, OH 45402 USA", false},
         {"Dayton, OH\t45402", false},
         {"45402", false},
         {"", false},
-        // state words: codes in capitals, one trailing comma or period removed
+        // state codes in any case, one trailing comma or period
+        {"Chicago, Il 60601", true},
+        {"chicago il 60615", true},
+        {"pembroke pines, fl 33029", true},
         {"Dayton OH, 45402", true},
         {"Dayton OH. 45402", true},
         {"Dayton OH,, 45402", false},
-        {"Dayton, Oh 45402", false},
-        {"Dayton, oh 45402", false},
         {"Dayton, O.H. 45402", false},
         {"San Juan, PR 00901", true},
         {"Washington, DC 20515", true},
         {"APO AE 09012", true},
+        {"FPO AP 96601-1234", true},
         {"Hagatna, GU 96910", true},
         {"Saipan, MP 96950", true},
         {"Pago Pago, AS 96799", true},
+        {"Honolulu, HI 96813", true},
         {"St. Thomas, VI 00802", true},
         {"Ottawa, ON 45402", false},
-        // full names in any case, several words included
+        // full names in any case, several words, split by commas
         {"Dayton, Ohio 45402", true},
         {"Dayton, OHIO, 45402", true},
         {"Albany, New York 12207", true},
         {"Albany, new   york 12207", true},
+        {"ROCHESTER, NEW, YORK 14606", true},
         {"Albany, York 12207", false},
         {"Charleston, West Virginia 25301", true},
         {"Washington, District of Columbia 20001", true},
         {"Saipan, Northern Mariana Islands 96950", true},
         {"Saipan, Mariana Islands 96950", false},
+        // no state: a city and its comma right before the ZIP code
+        {"Evanston, 60201", true},
+        {"1044 Lake Shore Boulevard, Evanston, 60202", true},
+        {"Winston-Salem, 27101", true},
+        {"Evanston 60201", false},
+        {"Version 2, 12345", false},
+        {"Room 12, 60201", false},
+        // a country after the ZIP code, punctuation after it
+        {"Boston, MA 02110-1301 USA", true},
+        {"Chicago, IL 60601 USA", true},
+        {"San Antonio, TX 78236 US", true},
+        {"pembroke pines, fl 33029, usa", true},
+        {"Hauppauge, NY 11797 UNITED STATES", true},
+        {"Austin, TX 78701, United States of America", true},
+        {"Austin, TX 78701 U.S.A.", true},
+        {"Austin, TX 78701, U.S.", true},
+        {"Boston, MA 02110-1301, USA.", true},
+        {"Houston, TX 77056.", true},
+        {"Suite 500, Houston, TX, 77056.", true},
+        {"Boston, MA 02110-1301,", true},
+        {"Dayton, OH 45402..", false},
+        {"Dayton, OH 45402 Canada", false},
+        {"Dayton, OH 45402 BUS", false},
+        {"02110-1301 USA", false},
+        // the prefix must be assigned, and be the written state's
+        {"come in 12345", false},
+        {"Come In 12345.", false},
+        {"Chicago, IL 10001", false},
+        {"Boston, MA 60601", false},
+        {"Somewhere, 00123", false},
+        {"Lincoln, NE 69500", false},
+        {"Bloomington, in 47401", true},
         // the lines that the default rule takes
         {"Suite 220", false},
         {"Page 3", false},
@@ -98,6 +131,7 @@ TEST(StrictZipTest, NeedsAFiveOrNineDigitCodeAfterAStateWord) {
         {"-----", false},
         {"Order number 44521", false},
         {"December 12, 2026", false},
+        {"Copyright 1999, 2000, 2001", false},
         {"Springfield IL\r\n62704", false},  // a paragraph whose last line has no space
         {"Dayton,\r\nOH 45402", false},      // a line break separates no words
         {"Acme Tools\r\nDayton, Ohio 45402", true},
@@ -107,6 +141,33 @@ TEST(StrictZipTest, NeedsAFiveOrNineDigitCodeAfterAStateWord) {
         EXPECT_EQ(Zip::PassesZipRule(c.text, true), c.expected) << '"' << c.text << '"';
     }
     EXPECT_TRUE(Zip::PassesZipRule("Page 3", false));
+}
+
+TEST(StrictZipTest, ReadsTheCityStateAndFiveDigitZip) {
+    const struct {
+        std::string text;
+        std::string city, state, zip5;
+    } cases[] = {
+        {"Chicago, Il 60601", "Chicago", "IL", "60601"},
+        {"chicago il 60615-1234", "chicago", "IL", "60615"},
+        {"Dallas, TX 752011234", "Dallas", "TX", "75201"},
+        {"Foundation, Inc., 51 Franklin St, Fifth Floor, Boston, MA 02110-1301, USA.", "Boston",
+         "MA", "02110"},
+        {"ROCHESTER, NEW, YORK 14606", "ROCHESTER", "NY", "14606"},
+        {"Albany, New York 12207", "Albany", "NY", "12207"},
+        {"1044 Lake Shore Boulevard, Evanston, 60202", "Evanston", "", "60202"},
+        {"OH 45402", "", "OH", "45402"},
+    };
+    for (const auto& c : cases) {
+        Zip::ZipLineParts parts;
+        ASSERT_TRUE(Zip::ReadZipLine(c.text, parts)) << c.text;
+        EXPECT_EQ(parts.city, c.city) << c.text;
+        EXPECT_EQ(parts.state, c.state) << c.text;
+        EXPECT_EQ(std::string(parts.zip5), c.zip5) << c.text;
+        EXPECT_EQ(parts.zip.substr(0, 5), c.zip5) << c.text;
+    }
+    Zip::ZipLineParts parts;
+    EXPECT_FALSE(Zip::ReadZipLine("Page 3", parts));
 }
 
 TEST(ZipTest, CandidatesLongerThan32767CharactersAreNotZipCodes) {

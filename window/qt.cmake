@@ -41,6 +41,8 @@ add_custom_command(TARGET tarnwell POST_BUILD
 
 # Installed, the program finds its data in ../share/tarnwell beside its bin folder.
 include(GNUInstallDirs)
+# All of the window's own files go into its package, `tarnwell`.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME window)
 install(TARGETS tarnwell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Samples DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/HAND-M.CUR DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell)

@@ -1,5 +1,5 @@
-// The Debian package of this build, made with CPack into a temporary folder and checked by
-// lintian: no error and no warning. Skipped where lintian is not installed.
+// The Debian packages of this build, made with CPack into a temporary folder and checked
+// by lintian: no error and no warning. Skipped where lintian is not installed.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,19 +34,28 @@ TEST(Package, LintianFindsNoErrorAndNoWarning) {
     const fs::path folder = pattern;
     const Outcome pack = RunCommand({TARNWELL_CPACK, "-G", "DEB", "-B", folder.string(), "--config",
                                      std::string(TARNWELL_BUILD_DIR) + "/CPackConfig.cmake"});
-    fs::path package;
+    std::vector<std::string> lint{lintian, "--fail-on", "error,warning", "--tag-display-limit",
+                                  "0"};
+    std::set<std::string> made;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".deb") package = entry.path();
+        if (entry.path().extension() != ".deb") continue;
+        lint.push_back(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        made.insert(name.substr(0, name.find('_')));
     }
     EXPECT_EQ(pack.status, 0) << pack.output;
-    if (!package.empty()) {
-        const Outcome check = RunCommand(
-            {lintian, "--fail-on", "error,warning", "--tag-display-limit", "0", package.string()});
+    // One package per part: the command line, the window, the Python module.
+    std::istringstream expected(TARNWELL_PACKAGES);
+    std::set<std::string> wanted;
+    for (std::string name; expected >> name;) wanted.insert(name);
+    EXPECT_EQ(made, wanted);
+    if (!made.empty()) {
+        const Outcome check = RunCommand(lint);
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(("\n" + check.output).find("\nW: "), std::string::npos) << check.output;
         EXPECT_EQ(("\n" + check.output).find("\nE: "), std::string::npos) << check.output;
     } else {
-        ADD_FAILURE() << "no package was made";
+        ADD_FAILURE() << "no package was made\n" << pack.output;
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
