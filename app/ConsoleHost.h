@@ -65,6 +65,7 @@ class ConsoleHost : public ExtractionHost {
     int InputCount() override { return static_cast<int>(paths_.size()); }
     std::string InputItem(int position) override;
     void SetProgressValue(double) override {}
+    bool ProgressByBytes() const override { return false; }  // only "file i of n" is shown
     void SetProgressText(const std::string& text) override;
     void SetBusyPointer(bool) override {}
     void Yield() override {}

@@ -38,6 +38,7 @@
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
 #include "output/StreamOutput.h"
+#include "output/UniqueGroups.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/StandardStreams.h"
 
@@ -80,6 +81,7 @@ struct Options {
     bool lineNumber = false;
     bool nullAfterName = false;
     bool strict = false;
+    bool unique = false;
     bool raw = false;
     // Batch options.
     std::string filesFrom;             // --files-from: a list of PATHs, "-" standard input
@@ -275,7 +277,8 @@ int Run(const Options& options) {
     ResultRows held;  // the held formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);
     ConsoleReporter reporter(onTerminal);
-    const std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable, reporter);
+    std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable, reporter);
+    if (options.unique) rows = std::make_unique<UniqueGroups>(std::move(rows));
     FixedModeSource mode(options.mode, options.above, options.below, options.strict);
     ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
     if (!options.label.empty()) host.SetStandardInputLabel(options.label);
@@ -493,6 +496,9 @@ int main(int argc, char** argv) {
                  "count a line only when it ends as an address does: a ZIP code of the\n"
                  "written state (USPS code or name, any case) or after \"CITY,\", then\n"
                  "perhaps a punctuation mark and a country (USA)");
+    app.add_flag("--unique", options.unique,
+                 "keep the first group of rows of each address: drop later groups of\n"
+                 "the same text (case, blanks, punctuation and ZIP+4 ignored), across files");
     CLI::Option* format =
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"

@@ -22,33 +22,103 @@ namespace {
 
 constexpr const char* kProgram = "tarnwell";
 
+// The exit status of a usage error, as tarnwell-extract has it.
+constexpr int kUsageErrorStatus = 2;
+
+const QCommandLineOption& VersionOption() {
+    static const QCommandLineOption option(
+        {QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("version")},
+        QStringLiteral("Displays version information."));
+    return option;
+}
+
 void DescribeArguments(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Finds US postal addresses in batches of plain-text files. The files and folders "
         "named are added to the input list (folders with every file of their tree)."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    parser.addOption(VersionOption());
     parser.addPositionalArgument(QStringLiteral("paths"),
                                  QStringLiteral("Files and folders to add to the input list."),
                                  QStringLiteral("[FILE|FOLDER...]"));
 }
 
-// Whether the arguments only ask for the help or the version, which are answered before
-// any display is opened (so they work on a bare terminal). Unknown options may be the
-// toolkit's own (-platform, -style); they are judged once the toolkit has taken its own.
-bool AnswerHelpOrVersion(int argc, char* argv[], int& status) {
+// The toolkit's own command-line options (QGuiApplication, QApplication and the X11
+// platform), with a value or without. The toolkit takes them out of the arguments itself.
+bool IsToolkitOption(const QString& argument, bool& takesValue) {
+    static const QStringList withValue = {QStringLiteral("platform"),
+                                          QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),
+                                          QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"),
+                                          QStringLiteral("geometry"),
+                                          QStringLiteral("qwindowtitle"),
+                                          QStringLiteral("title"),
+                                          QStringLiteral("qwindowicon"),
+                                          QStringLiteral("icon"),
+                                          QStringLiteral("display"),
+                                          QStringLiteral("name"),
+                                          QStringLiteral("style"),
+                                          QStringLiteral("stylesheet"),
+                                          QStringLiteral("session"),
+                                          QStringLiteral("qmljsdebugger"),
+                                          QStringLiteral("visual"),
+                                          QStringLiteral("ncols"),
+                                          QStringLiteral("cmap")};
+    static const QStringList withoutValue = {
+        QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+        QStringLiteral("dograb"),  QStringLiteral("sync"),        QStringLiteral("testability")};
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-")) return false;
+    QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    const bool inlineValue = equals >= 0;
+    if (inlineValue) name.truncate(equals);
+    if (withValue.contains(name)) {
+        takesValue = !inlineValue;
+        return true;
+    }
+    takesValue = false;
+    return !inlineValue && withoutValue.contains(name);
+}
+
+// The arguments less the toolkit's own options and their values.
+QStringList ArgumentsForUs(const QStringList& arguments) {
+    QStringList ours;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (i > 0 && arguments[i] == QStringLiteral("--")) {
+            ours.append(arguments.mid(i));
+            break;
+        }
+        bool takesValue = false;
+        if (i > 0 && IsToolkitOption(arguments[i], takesValue)) {
+            if (takesValue) ++i;
+            continue;
+        }
+        ours.append(arguments[i]);
+    }
+    return ours;
+}
+
+// Answers the help, the version and usage errors before any display is opened, so they
+// work on a bare terminal; true when the program ends with `status`.
+bool AnswerBeforeDisplay(int argc, char* argv[], int& status) {
     QCoreApplication probe(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kProgram));
     QCoreApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));
     QCommandLineParser parser;
     DescribeArguments(parser);
-    if (!parser.parse(QCoreApplication::arguments())) return false;
+    if (!parser.parse(ArgumentsForUs(QCoreApplication::arguments()))) {
+        std::fprintf(stderr, "%s: %s\n\n%s", kProgram, qPrintable(parser.errorText()),
+                     qPrintable(parser.helpText()));
+        status = kUsageErrorStatus;
+        return true;
+    }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         status = 0;
         return true;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(VersionOption())) {
         std::printf("%s %s\n", kProgram, TARNWELL_VERSION);
         status = 0;
         return true;
@@ -62,7 +132,7 @@ int main(int argc, char* argv[]) {
     tarnwell::platform::OpenClosedStandardStreams();
     tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     int status = 0;
-    if (AnswerHelpOrVersion(argc, argv, status)) return status;
+    if (AnswerBeforeDisplay(argc, argv, status)) return status;
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
@@ -73,7 +143,8 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     DescribeArguments(parser);
-    parser.process(application);  // reports an unknown option and ends
+    // The toolkit has taken its own options by now; the rest was judged before.
+    parser.parse(QCoreApplication::arguments());
     std::vector<std::string> paths;
     for (const QString& argument : parser.positionalArguments()) {
         paths.push_back(QFileInfo(argument).absoluteFilePath().toStdString());

@@ -1,9 +1,13 @@
 #include "engine/ExtractionRun.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "engine/LineSource.h"
 #include "engine/Main.h"
@@ -47,6 +51,8 @@ void ExtractionRun::PushButton2_Click() {
     Trap trap(host_.Reporter(), tags::kPushButton2);
     isExtracting_ = true;  // [106]
     filesRead_ = 0;
+    filesListed_ = 0;
+    stopped_ = false;
     binarySkipped_ = 0;
     bool empty = false;
     trap(108, [&] { empty = host_.InputCount() == 0; });
@@ -54,17 +60,77 @@ void ExtractionRun::PushButton2_Click() {
         trap(228, [&] { host_.ShowMessage(kNoFilesAdded); });
     } else {
         trap(110, [&] { host_.SetBusyPointer(true); });
+        trap(110, [&] { host_.SetRunning(true); });
         try {
+            StoppableOperation stoppable(host_);
             ProcessFiles(trap);
+        } catch (const OperationStopped&) {
+            stopped_ = true;  // the rows found so far stay in the results
         } catch (const OperationAbandoned&) {
             // Out of memory was reported; the rows found so far stay in the results.
         }
         trap(220, [&] { host_.SetBusyPointer(false); });
+        trap(220, [&] { host_.SetRunning(false); });
         trap(222, [&] { host_.SetProgressValue(0); });
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
-        trap(226, [&] { host_.ShowMessage(DoneMessage(binarySkipped_)); });
+        trap(226, [&] {
+            host_.ShowMessage(RunEndMessage({stopped_, filesRead_, filesListed_, binarySkipped_}));
+        });
     }
     isExtracting_ = false;  // [230]
+}
+
+std::string RunEndMessage(const RunOutcome& outcome) {
+    if (!outcome.stopped) return DoneMessage(outcome.binarySkipped);
+    const auto files = [](int count) {
+        return std::to_string(count) + (count == 1 ? " file" : " files");
+    };
+    std::string message = "Stopped. " + std::to_string(outcome.filesRead) + " of " +
+                          files(outcome.filesListed) + (outcome.filesRead == 1 ? " was" : " were") +
+                          " read to the end; the rows found so far are kept.";
+    // The skipped binary files, as "Done." names them.
+    const std::string done = DoneMessage(outcome.binarySkipped);
+    return message + done.substr(std::string_view(kDone).size());
+}
+
+namespace {
+
+// A listed file's weight in the progress: its size, plus one so that an empty file, a
+// stream or a file that cannot be read still counts.
+std::uint64_t ProgressWeight(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    return (error ? 0 : static_cast<std::uint64_t>(size)) + 1;
+}
+
+}  // namespace
+
+double ExtractionRun::ProgressPercent() const {
+    if (weightTotal_ == 0) return 0.0;
+    double done = double(weightDone_);
+    if (current_ != nullptr) {
+        const std::optional<std::uint64_t> size = current_->SizeHint();
+        if (size && *size > 0) {
+            const double share = std::min(1.0, double(current_->Offset()) / double(*size));
+            done += share * double(weightCurrent_);
+        }
+    }
+    return std::min(100.0, done / double(weightTotal_) * 100.0);
+}
+
+void ExtractionRun::WeighFiles(int n, std::vector<std::uint64_t>& weights) {
+    weights.assign(static_cast<std::size_t>(n) + 1, 1);
+    weightTotal_ = 0;
+    const bool byBytes = host_.ProgressByBytes();
+    for (int i = 1; i <= n; ++i) {
+        if (byBytes && i <= host_.InputCount()) {
+            weights[std::size_t(i)] = ProgressWeight(host_.InputItem(i));
+        }
+        weightTotal_ += weights[std::size_t(i)];
+        if (byBytes && i % 256 == 0)
+            host_.Yield();  // a long list keeps the window answering, and stoppable
+    }
 }
 
 void ExtractionRun::ProcessFiles(Trap& runTrap) {
@@ -74,6 +140,20 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
     Trap trap(reporter, tags::kPushButton2);
     int n = 0;
     trap(112, [&] { n = host_.InputCount(); });
+    filesListed_ = n;
+    weightTotal_ = weightDone_ = weightCurrent_ = 0;
+    current_ = nullptr;
+    // The bar shows the first file at once; the sizes are taken while it shows.
+    if (n > 0) {
+        trap(116, [&] { host_.SetProgressValue(0.0); });
+        trap(118, [&] {
+            host_.SetProgressText(kProcessingPrefix +
+                                  Main::GetFileNameFromPath(host_.InputItem(1)));
+        });
+        trap(120, [&] { host_.Yield(); });
+    }
+    std::vector<std::uint64_t> weights;
+    trap(112, [&] { WeighFiles(n, weights); });
     // n is taken once; entries added meanwhile wait for the next run. Should the list
     // shrink during a yield, the run stops at its end instead of reading past it.
     FolderHandle folder;
@@ -81,8 +161,17 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         reporter.StartFile();
         std::string path;
         std::unique_ptr<LineSource> source;  // a file that cannot be opened contributes no rows
+        struct Current {  // the current file's share of the progress, for as long as it is read
+            ExtractionRun& run;
+            ~Current() {
+                run.current_ = nullptr;
+                run.weightDone_ += run.weightCurrent_;
+                run.weightCurrent_ = 0;
+            }
+        } current{*this};
+        weightCurrent_ = i < int(weights.size()) ? weights[std::size_t(i)] : 1;
         trap(114, [&] { path = host_.InputItem(i); });
-        trap(116, [&] { host_.SetProgressValue(double(i) / double(host_.InputCount()) * 100.0); });
+        trap(116, [&] { host_.SetProgressValue(ProgressPercent()); });
         trap(118,
              [&] { host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path)); });
         trap(120, [&] { host_.Yield(); });
@@ -104,6 +193,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             paragraphMode = host_.IsOption6Selected();
             if (host_.Modes().StrictZip()) rule = ZipRule::Strict;
         });
+        current_ = source.get();
         if (!opened || !source) continue;
         bool read = true;
         ReadInput(
@@ -115,6 +205,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; });
         if (read) ++filesRead_;
     }
+    trap(116, [&] { host_.SetProgressValue(ProgressPercent()); });
 }
 
 bool ExtractionRun::Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap) {

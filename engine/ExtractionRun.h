@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/LineSource.h"
 #include "engine/ModeSource.h"
@@ -24,6 +26,11 @@ class ExtractionHost : public RowSink, public Yielder {
     virtual ModeSource& Modes() = 0;
     virtual void ShowMessage(const std::string& text) = 0;  // OK only, application title
     virtual ErrorReporter& Reporter() = 0;
+    // Whether the progress counts the bytes of the listed files (their sizes are taken
+    // first); otherwise it counts the files.
+    virtual bool ProgressByBytes() const { return true; }
+    // A run begins (true) or has ended (false): the window offers to stop it meanwhile.
+    virtual void SetRunning(bool) {}
     // Whether "-", named pipes and devices in the list are read as streams (the command
     // line); the window refuses them, since reading one could block its event thread.
     virtual bool ReadsStreams() const { return false; }
@@ -43,6 +50,15 @@ std::string DoneMessage(int binaryFilesSkipped);
 inline constexpr const char* kProgressIdleText = "Progress Bar";
 inline constexpr const char* kProcessingPrefix = "Processing: ";
 
+// What a run says when it ends: "Done.", or that it was stopped and how far it came.
+struct RunOutcome {
+    bool stopped = false;
+    int filesRead = 0;      // files read to their end
+    int filesListed = 0;    // files the run set out to read
+    int binarySkipped = 0;  // files skipped as binary
+};
+std::string RunEndMessage(const RunOutcome& outcome);
+
 // "Start Extracting Addresses": reads every file of the input list and appends the rows
 // of the selected mode to the results list.
 class ExtractionRun {
@@ -53,6 +69,12 @@ class ExtractionRun {
     bool IsExtracting() const { return isExtracting_; }
     // Files of the last run that were read to the end.
     int FilesRead() const { return filesRead_; }
+    // Whether the last run was stopped by the user before its end.
+    bool WasStopped() const { return stopped_; }
+    // How far the run is, in percent of the bytes of every listed file (a file that holds
+    // no byte counts as one): the files done, and the share of the current file read so far.
+    // The window asks while the run yields, so that the bar moves within a large file.
+    double ProgressPercent() const;
     // Files of the last run skipped as binary.
     int BinaryFilesSkipped() const { return binarySkipped_; }
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
@@ -70,6 +92,8 @@ class ExtractionRun {
 
   private:
     void ProcessFiles(Trap& trap);
+    // Each listed file's weight in the progress (index 1 to n), and their total.
+    void WeighFiles(int n, std::vector<std::uint64_t>& weights);
     // False when reading failed part-way (reported, the file's rows taken back).
     bool Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap);
 
@@ -79,6 +103,13 @@ class ExtractionRun {
     std::function<bool(std::string_view member)> takesMember_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
+    int filesListed_ = 0;
+    bool stopped_ = false;
+    // Progress by bytes: each listed file's weight is its size plus one.
+    std::uint64_t weightTotal_ = 0;
+    std::uint64_t weightDone_ = 0;         // files before the current one
+    std::uint64_t weightCurrent_ = 0;      // the current file
+    const LineSource* current_ = nullptr;  // the current file's source while it is scanned
     int binarySkipped_ = 0;
     bool readDocuments_ = true;
 };

@@ -1,6 +1,9 @@
 #include "output/ResultsCommands.h"
 
+#include <functional>
 #include <string>
+
+#include "engine/ExtractionRun.h"  // kProgressIdleText
 
 #include "output/ClipboardCopy.h"
 #include "output/SaveComma.h"
@@ -12,10 +15,36 @@ namespace tarnwell {
 std::string HelpQuestion() {
     return std::string(
                "This software is designed to work with US mailing addresses with zip codes.\r\r"
-               "Questions? Please contact Team Quenbry at ") +
+               "Questions? Please contact Team Quenbry at\r") +
            addresses::kContactPage +
            "\r\rThere is another piece of software that extracts contact information. Would you "
            "like to see it?";
+}
+
+std::string SaveStoppedMessage(const std::string& path) {
+    return "The save was stopped. " + path + " was left as it was.";
+}
+
+bool ResultsListCommands::Stoppable(Trap& trap, int line, const std::function<void()>& save,
+                                    const std::string& path) {
+    try {
+        StoppableOperation stoppable(services_.yielder);
+        trap(line, save);
+        return true;
+    } catch (const OperationStopped&) {
+        trap(line, [&] {
+            progress_.SetValue(0.0);
+            progress_.SetText(kProgressIdleText);
+        });
+        trap(line, [&] { services_.dialogs.Message(SaveStoppedMessage(path)); });
+    } catch (const OperationAbandoned&) {
+        // Out of memory was reported; the old file stays as it was.
+        trap(line, [&] {
+            progress_.SetValue(0.0);
+            progress_.SetText(kProgressIdleText);
+        });
+    }
+    return false;
 }
 
 void ResultsListCommands::PushButton4_Click() {
@@ -24,9 +53,13 @@ void ResultsListCommands::PushButton4_Click() {
     trap(108, [&] { path = services_.dialogs.SaveFile(kSaveDialogTitle, kSaveDialogFilter); });
     if (path.empty()) return;
     trap(114, [&] { services_.pointer.SetState(platform::PointerState::Busy); });
-    trap(116, [&] {
-        SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_, reporter_);
-    });
+    Stoppable(
+        trap, 116,
+        [&] {
+            SaveComma::SaveListviewAsCommaDelimToFile(results_, path, &progress_, services_,
+                                                      reporter_);
+        },
+        path);
     trap(118, [&] { services_.pointer.SetState(platform::PointerState::Default); });
 }
 
@@ -44,10 +77,13 @@ void ResultsListCommands::PushButton6_Click() {
         answer = platform::Answer::Yes;
     }
     if (answer != platform::Answer::Yes) return;
-    trap(122, [&] {
-        SaveList::SaveListviewProperlySpaced(results_, path, &progress_, services_.yielder,
-                                             reporter_);
-    });
+    Stoppable(
+        trap, 122,
+        [&] {
+            SaveList::SaveListviewProperlySpaced(results_, path, &progress_, services_.yielder,
+                                                 reporter_);
+        },
+        path);
 }
 
 void ResultsListCommands::PushButton7_Click() {
@@ -67,6 +103,7 @@ void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
     bool unavailable = false;
     try {
+        StoppableOperation stoppable(services_.yielder);
         trap(100, [&] {
             try {
                 Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
@@ -75,6 +112,9 @@ void ResultsListCommands::PushButton9_Click() {
                 throw;
             }
         });
+    } catch (const OperationStopped&) {
+        trap(100, [&] { services_.dialogs.Message(kCopyStoppedMessage); });
+        return;
     } catch (const OperationAbandoned&) {
         return;  // out of memory was reported; nothing was copied
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "output/Table.h"
@@ -15,6 +16,11 @@ inline constexpr const char* kSaveDialogFilter = "Text Files (*.txt)|*.txt|All F
 inline constexpr const char* kCopiedMessage =
     "Results have been copied to the clipboard.\r\rClick a text area where you normally type "
     "and press Ctrl+V to paste the clipboard.";
+
+inline constexpr const char* kCopyStoppedMessage =
+    "The copy was stopped. The clipboard was left as it was.";
+// What a save that the user stopped says; the file at `path` is left as it was.
+std::string SaveStoppedMessage(const std::string& path);
 
 // The text of the Help question.
 std::string HelpQuestion();
@@ -57,6 +63,10 @@ class ResultsListCommands final : public ResultsCommands {
 
   private:
     void RemoveSelectedRow();
+    // Runs a save as statement `line` that the user may stop; a stopped save says so once
+    // and leaves the file as it was. False when the save was stopped or abandoned.
+    bool Stoppable(Trap& trap, int line, const std::function<void()>& save,
+                   const std::string& path);
 
     ResultsListView& results_;
     platform::Services& services_;

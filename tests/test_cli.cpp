@@ -439,6 +439,46 @@ TEST(ExtractCliTest, RecordsColumnsHoldTheCityStateAndZip5) {
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
+// --unique keeps the first group of each address across the files of the run, in every
+// format, with one thread or several.
+TEST(ExtractCliTest, UniqueFoldsTheSameLetterheadAcrossFiles) {
+    const std::string first = Scratch().File("first.txt",
+                                             "Acme Tools, Inc.\n12 Main St.\nDayton, OH 45402\n\n"
+                                             "Dear Jane,\nJane Roe\nBarre, VT 05641\n");
+    const std::string second =
+        Scratch().File("second.txt",
+                       "ACME TOOLS INC\n12  MAIN ST\nDAYTON, OH 45402-1817\n\n"
+                       "Thanks.\nNew Client\nAustin, TX 78701\n");
+    const std::string files = " " + first + " " + second;
+    const std::string rows =
+        "Acme Tools, Inc.\n12 Main St.\nDayton, OH 45402\nDear Jane,\nJane Roe\nBarre, VT 05641\n"
+        "Thanks.\nNew Client\nAustin, TX 78701\n";
+    for (const std::string threads : {"-j 1 ", "-j 2 "}) {
+        const Case cases[] = {
+            {threads + "--unique --mode 3" + files, rows, 0},
+            {threads + "--unique --strict --mode 3 -n" + files,
+             "1:Acme Tools, Inc.\n2:12 Main St.\n3:Dayton, OH 45402\n5:Dear Jane,\n6:Jane Roe\n"
+             "7:Barre, VT 05641\n5:Thanks.\n6:New Client\n7:Austin, TX 78701\n",
+             0},
+            {threads + "--unique --mode 3 --format records" + files,
+             "file,line,zip,city,state,zip5,address\r\n" + first +
+                 ",3,45402,Dayton,OH,45402,\"Acme Tools, Inc.\n12 Main St.\nDayton, OH "
+                 "45402\"\r\n" +
+                 first + ",7,05641,Barre,VT,05641,\"Dear Jane,\nJane Roe\nBarre, VT 05641\"\r\n" +
+                 second + ",7,78701,Austin,TX,78701,\"Thanks.\nNew Client\nAustin, TX 78701\"\r\n",
+             0},
+        };
+        for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+        // Without --unique, both letterheads.
+        EXPECT_EQ(RunExtract(threads + "--mode 1" + files).out,
+                  "Dayton, OH 45402\nBarre, VT 05641\nDAYTON, OH 45402-1817\nAustin, TX 78701\n");
+    }
+    const ProgramResult json = RunExtract("--unique -j 2 --mode 1 --format jsonl" + files);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
+    EXPECT_NE(json.out.find("\"block\": 3, \"text\": \"Austin, TX 78701\""), std::string::npos)
+        << json.out;
+}
+
 // The README's way of scaling out, run locally: GNU parallel over a generated folder gives
 // the rows of one direct run, each file's rows in one piece.
 TEST(ExtractScaleOutTest, ParallelJobsGiveTheRowsOfOneRun) {

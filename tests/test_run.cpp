@@ -98,14 +98,17 @@ TEST_F(RunTest, ProgressRowsAndMessagesInOrder) {
 
     EXPECT_EQ(host.rows,
               (std::vector<std::string>{"Jane", "Boston, MA 02101", "x", "Austin, TX 73301"}));
-    ASSERT_EQ(host.progressValues.size(), 4u);
-    EXPECT_DOUBLE_EQ(host.progressValues[0], 100.0 / 3.0);
-    EXPECT_DOUBLE_EQ(host.progressValues[1], 200.0 / 3.0);
-    EXPECT_DOUBLE_EQ(host.progressValues[2], 100.0);
-    EXPECT_DOUBLE_EQ(host.progressValues[3], 0.0);
-    EXPECT_EQ(host.progressTexts,
-              (std::vector<std::string>{"Processing: one.txt", "Processing: two.txt",
-                                        "Processing: three.txt", "Progress Bar"}));
+    // By bytes: each file weighs its size plus one (23, 13 and 22 of 58). The first file
+    // shows at once, before the sizes are taken.
+    const std::vector<double> values = {0.0, 0.0, 2300.0 / 58, 3600.0 / 58, 100.0, 0.0};
+    ASSERT_EQ(host.progressValues.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_DOUBLE_EQ(host.progressValues[i], values[i]) << i;
+    }
+    EXPECT_EQ(
+        host.progressTexts,
+        (std::vector<std::string>{"Processing: one.txt", "Processing: one.txt",
+                                  "Processing: two.txt", "Processing: three.txt", "Progress Bar"}));
     EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
     EXPECT_EQ(host.log.front(), "busy");
     EXPECT_EQ(host.log[host.log.size() - 4], "default");
@@ -193,7 +196,7 @@ TEST_F(RunTest, ParagraphModeIsChosenPerFile) {
     host.inputs = {Write("a.txt", text), Write("b.txt", text)};
     int yields = 0;
     host.onYield = [&] {
-        if (++yields == 3) host.mode.option_ = 6;  // while the first file is being read
+        if (++yields == 4) host.mode.option_ = 6;  // while the first file is being read
     };
     run.PushButton2_Click();
     // The first file was begun in a window mode, which with option 6 selected takes the ZIP

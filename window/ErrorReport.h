@@ -85,6 +85,14 @@ class OperationAbandoned : public std::exception {
     const char* what() const noexcept override { return "Operation abandoned"; }
 };
 
+// Thrown from a yield of a long operation (a run, a save, the clipboard copy) that the
+// user asked to stop. It passes every statement's trap as OperationAbandoned does; the
+// procedure that started the operation says once that it was stopped.
+class OperationStopped : public OperationAbandoned {
+  public:
+    const char* what() const noexcept override { return "Operation stopped"; }
+};
+
 // The description a caught exception reports.
 std::string DescribeCurrentException();
 

@@ -52,6 +52,11 @@ constexpr int kMinimumClientHeight = 9000;
 constexpr int kFrameAllowanceX = 16;
 constexpr int kFrameAllowanceY = 48;
 constexpr int kColumnWidth = 7000;
+constexpr int kListLeft = 120;
+constexpr int kListWidth = 7800;
+
+constexpr const char* kStartCaption = "Start Extracting Addresses";
+constexpr const char* kStopCaption = "Stop Extracting";
 
 constexpr const char* kSkinFile = "x/o.cjs";
 constexpr const char* kHandCursorFile = "HAND-M.CUR";
@@ -274,7 +279,12 @@ Form1::Form1(Form1Environment environment)
     ownResultsCommands_ = std::make_unique<ResultsListCommands>(*results_, services_, *progress_,
                                                                 environment_.reporter);
     resultsCommands_ = ownResultsCommands_.get();
-    yielder_.SetBeforeEvents([this] { results_->AnnounceIfDue(); });
+    // While the window answers its events inside a run, the list takes the new rows and
+    // the bar the bytes read so far, also within one large file.
+    yielder_.SetBeforeEvents([this] {
+        results_->AnnounceIfDue();
+        if (run_->IsExtracting()) progress_->SetValue(run_->ProgressPercent());
+    });
 
     ConnectEvents();
     SetTabOrder();
@@ -342,9 +352,7 @@ QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry, Spa
 
 void Form1::BuildControls() {
     setFont(ArialBold(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    ApplyBackground();
     setAutoFillBackground(true);
     setMouseTracking(true);
 
@@ -440,7 +448,7 @@ void Form1::BuildControls() {
     text1_ = makeBox("Text1", Twips(2760, 1320, 720, 315));
     text2_ = makeBox("Text2", Twips(2760, 2720, 720, 330));
 
-    MakeButton(2, "Start Extracting Addresses", Twips(120, 7170, 7800, 405), Span::Full, between);
+    MakeButton(2, kStartCaption, Twips(120, 7170, 7800, 405), Span::Full, between);
     listView2_ = makeList("ListView2", kToolTip2, Twips(120, 7680, 7800, 2835), Band::ResultsList);
     results_ = new ResultsModel(this);
     listView2_->setModel(results_);
@@ -517,7 +525,19 @@ void Form1::ConnectEvents() {
     }
     connect(buttons_[1], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton1_Click(); });
-    connect(buttons_[2], &QPushButton::clicked, this, [this] { run_->PushButton2_Click(); });
+    // During a run the Start button is its Stop button.
+    connect(buttons_[2], &QPushButton::clicked, this, [this] {
+        if (run_->IsExtracting()) {
+            yielder_.RequestStop();
+        } else {
+            run_->PushButton2_Click();
+        }
+    });
+    host_->OnRunning([this](bool running) {
+        QPushButton* start = buttons_[2];
+        start->setText(QString::fromUtf8(running ? kStopCaption : kStartCaption));
+        start->setAccessibleName(start->text());
+    });
     connect(buttons_[3], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton3_Click(); });
     connect(buttons_[5], &QPushButton::clicked, this,
@@ -615,8 +635,19 @@ void Form1::Form_Load() {
     trap(126, [&] { inputs_->SetHeaderText(QStringLiteral("File(s)")); });
     trap(128, [&] { listView1_->setColumnWidth(0, TwipsToPixelsX(kColumnWidth)); });
     trap(130, [&] { results_->SetHeaderText(QStringLiteral("Results")); });
-    trap(132, [&] { listView2_->setColumnWidth(0, TwipsToPixelsX(kColumnWidth)); });
+    trap(132, [&] { FollowResultsWidth(true); });
     modes_->Restore(trap);
+}
+
+void Form1::FollowResultsWidth(bool always) {
+    // The designed column, widened by as much as the list is wider than designed.
+    const int designed = Twips(kListLeft, 0, kListWidth, 0).width();
+    const int extra = std::max(0, listView2_->width() - designed);
+    const int width = TwipsToPixelsX(kColumnWidth) + extra;
+    // A column the user has sized by hand keeps its width.
+    if (!always && listView2_->columnWidth(0) != resultsColumnWidth_) return;
+    resultsColumnWidth_ = width;
+    listView2_->setColumnWidth(0, width);
 }
 
 void Form1::AddFromOutside(const std::vector<std::string>& paths) {
@@ -624,11 +655,32 @@ void Form1::AddFromOutside(const std::vector<std::string>& paths) {
     Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
 }
 
+void Form1::ApplyBackground() {
+    // The face is white, as designed, where the palette's texts are dark; a dark palette
+    // keeps its own face, so that its light texts stay readable. A skin takes the
+    // palette's button face.
+    const QPalette system = QApplication::palette();
+    QColor face = system.color(skinned_ ? QPalette::Button : QPalette::Window);
+    const bool darkTexts =
+        system.color(QPalette::WindowText).lightness() < system.color(QPalette::Window).lightness();
+    if (!skinned_ && darkTexts) face = Qt::white;
+    if (palette().resolveMask() != 0 && palette().color(QPalette::Window) == face) return;
+    QPalette background = palette();
+    background.setColor(QPalette::Window, face);
+    setPalette(background);
+}
+
+void Form1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange) {
+        ApplyBackground();  // sets nothing when the face is right already
+    }
+    QWidget::changeEvent(event);
+}
+
 void Form1::ApplySkin(const std::string& skinPath) {
-    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, buttonFace);
-    setPalette(face);
+    skinned_ = true;
+    ApplyBackground();
     QFile file(FromUtf8(skinPath));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         throw Failure(ToUtf8(file.errorString()));
@@ -788,6 +840,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         if (listView1_->model()->rowCount() < before) SelectRowAfterRemoval(listView1_, row);
         return code == kDeleteKey;
     }
+    if (watched == listView2_ && type == QEvent::Resize) FollowResultsWidth(false);
     if (watched == listView2_ && type == QEvent::KeyPress) {
         const int code = KeyCodeOf(static_cast<QKeyEvent*>(event)->key());
         const int before = listView2_->model()->rowCount();
@@ -834,6 +887,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return false;
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // Escape stops a run, a save or the copy; the controls leave it to the window.
+    if (event->key() == Qt::Key_Escape && yielder_.IsStoppable()) {
+        yielder_.RequestStop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

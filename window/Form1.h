@@ -99,6 +99,8 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -122,6 +124,10 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     void Place(QWidget* control, QRect designed, Span span, Band band);
     void Arrange();
     void ApplySkin(const std::string& skinPath);
+    // The results column follows the list's width (unless sized by hand, or `always`).
+    void FollowResultsWidth(bool always);
+    // The window's face colour, from the palette (see the definition).
+    void ApplyBackground();
     void ApplyPointer();
     void PointerOverButton();
     void PointerOverBackground();
@@ -135,6 +141,8 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     platform::Services services_;
     platform::PointerState pointerState_ = platform::PointerState::Default;
     std::optional<QCursor> handCursor_;
+    bool skinned_ = false;        // the skin file was applied
+    int resultsColumnWidth_ = 0;  // the results column's width as last set by the window
     ResultsCommands* resultsCommands_ = nullptr;
     bool validatingBox_ = false;  // a box is being validated: its focus moves are ours
 

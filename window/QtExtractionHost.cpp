@@ -11,7 +11,8 @@ void TextProgressBar::SetText(const QString& text) {
     update();
 }
 
-ProgressBarDisplay::ProgressBarDisplay(TextProgressBar* bar) : bar_(bar) {
+ProgressBarDisplay::ProgressBarDisplay(TextProgressBar* bar)
+    : bar_(bar), value_(bar->value()), text_(bar->text()) {
     bar_->setRange(0, kSteps);
     bar_->setTextVisible(true);
     timer_.setSingleShot(true);
@@ -19,38 +20,36 @@ ProgressBarDisplay::ProgressBarDisplay(TextProgressBar* bar) : bar_(bar) {
 }
 
 void ProgressBarDisplay::Pace() {
-    if (holding_) return;  // drawn when the held drawing ends
-    const RepaintPace::Clock::duration wait = pace_.Wait();
-    if (wait == RepaintPace::Clock::duration::zero()) {
-        pace_.Drawn();  // the bar redraws itself for this change
-        return;
-    }
-    // A bar whose updates are off neither repaints on a new value nor schedules a paint
-    // for a new text; turning them on again schedules one paint of the whole bar.
-    holding_ = true;
-    bar_->setUpdatesEnabled(false);
-    timer_.start(RepaintPace::Milliseconds(wait));
+    if (waiting_) return;  // handed over when the wait ends
+    // Even a change that is due waits for the window's next events, so that a value and
+    // the text set with it reach the bar together.
+    waiting_ = true;
+    timer_.start(RepaintPace::Milliseconds(pace_.Wait()));
 }
 
 void ProgressBarDisplay::Show() {
     timer_.stop();
-    if (!holding_) return;
-    holding_ = false;
+    if (!waiting_) return;
+    waiting_ = false;
     pace_.Drawn();
-    if (bar_) bar_->setUpdatesEnabled(true);
+    if (!bar_) return;
+    bar_->setValue(value_);
+    bar_->SetText(text_);
 }
 
 void ProgressBarDisplay::SetValue(double percent) {
-    if (!bar_) return;
-    Pace();
     const double steps = std::isfinite(percent) ? percent * (kSteps / 100.0) : 0.0;
-    bar_->setValue(static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kSteps)))));
+    const int value = static_cast<int>(std::lround(std::clamp(steps, 0.0, double(kSteps))));
+    if (value == value_) return;
+    value_ = value;
+    Pace();
 }
 
 void ProgressBarDisplay::SetText(const std::string& text) {
-    if (!bar_) return;
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (shown == text_) return;
+    text_ = std::move(shown);
     Pace();
-    bar_->SetText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 QtExtractionHost::QtExtractionHost(InputFilesModel& inputs, ResultsModel& results,

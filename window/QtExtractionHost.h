@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+#include <functional>
 
 #include "engine/ExtractionRun.h"
 #include "platform/Platform.h"
@@ -23,9 +24,11 @@ class TextProgressBar : public QProgressBar {
     QString text_;
 };
 
-// ProgressBar1: a percentage and a text, the text drawn on the bar. The bar takes every
-// value and text at once; it is redrawn at most once per RepaintPace interval, a change
-// that comes sooner being drawn when the interval is over (or at Show).
+// ProgressBar1: a percentage and a text, the text drawn on the bar. The display takes every
+// value and text at once and hands the latest to the bar at most once per RepaintPace
+// interval, a change that comes sooner reaching the bar when the interval is over (or at
+// Show). The bar itself always draws in full: it shows its last state meanwhile, never
+// a blank area.
 class ProgressBarDisplay : public platform::ProgressDisplay {
   public:
     // The bar counts in hundredths of a percent.
@@ -34,17 +37,22 @@ class ProgressBarDisplay : public platform::ProgressDisplay {
     explicit ProgressBarDisplay(TextProgressBar* bar);
     void SetValue(double percent) override;
     void SetText(const std::string& text) override;
-    // Draws a change that waits for its turn now.
+    // Hands a change that waits for its turn to the bar now.
     void Show();
+    // The latest value and text, handed to the bar or not.
+    int Value() const { return value_; }
+    const QString& Text() const { return text_; }
 
   private:
-    // Before a change: lets it draw now, or holds the bar's drawing until its turn.
+    // After a change: hands it to the bar now, or when its turn comes.
     void Pace();
 
     QPointer<TextProgressBar> bar_;
     RepaintPace pace_;
-    QTimer timer_;          // ends a held drawing
-    bool holding_ = false;  // the bar's drawing is held
+    QTimer timer_;          // ends a wait
+    bool waiting_ = false;  // a change waits for its turn
+    int value_ = 0;
+    QString text_;
 };
 
 // Lends the extraction run what it needs of the window: the input list, the progress bar,
@@ -61,6 +69,13 @@ class QtExtractionHost : public ExtractionHost {
     void SetProgressText(const std::string& text) override { progress_.SetText(text); }
     void SetBusyPointer(bool busy) override;
     void Yield() override { yielder_.Yield(); }
+    void BeginStoppable() override { yielder_.BeginStoppable(); }
+    void EndStoppable() override { yielder_.EndStoppable(); }
+    void SetRunning(bool running) override {
+        if (onRunning_) onRunning_(running);
+    }
+    // What the window does when a run begins and ends (the Start button becomes Stop).
+    void OnRunning(std::function<void(bool)> handler) { onRunning_ = std::move(handler); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }
     void AppendScannedRow(std::string_view row, const RowOrigin&) override {
         results_.AppendRow(row);
@@ -85,6 +100,7 @@ class QtExtractionHost : public ExtractionHost {
     ModeSource& modes_;
     platform::Dialogs& dialogs_;
     ErrorReporter& reporter_;
+    std::function<void(bool)> onRunning_;
 };
 
 }  // namespace tarnwell

@@ -14,6 +14,7 @@ complete -c tarnwell-extract -l below -x -d 'The count of lines below for mode 7
 complete -c tarnwell-extract -s j -l threads -x -d 'Files scanned at once'
 complete -c tarnwell-extract -l raw -d 'Read every file as bytes: no documents or UTF-16 converted'
 complete -c tarnwell-extract -l strict -d 'Only lines that end as an address does: state or city, ZIP code, country'
+complete -c tarnwell-extract -l unique -d 'Keep the first group of each address, drop later ones of the same text'
 complete -c tarnwell-extract -l format -x -d 'What is written' -a 'rows\t"each row and a newline"
 jsonl\t"one JSON object per row"
 records\t"RFC 4180 CSV, one record per address"

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,20 +122,36 @@ std::unique_ptr<QMessageBox> MakeBox(QWidget* owner, QMessageBox::Icon icon, con
     auto box = std::make_unique<QMessageBox>(icon, title, BoxText(text), buttons, owner);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // Wide enough for its title beside the title bar's buttons: a short text ("Done.")
+    // would otherwise make a box whose title the window manager cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int width = box->fontMetrics().horizontalAdvance(title) + kTitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
+}
+
+int ExecActive(QMessageBox& box) {
+    // Shown and made the active window before it runs, so that its default button has the
+    // keyboard focus (Enter closes it) even when it opens from inside a focus change.
+    box.show();
+    box.raise();
+    box.activateWindow();
+    return box.exec();
 }
 
 QtDialogs::QtDialogs(std::string applicationTitle, QWidget* owner)
     : title_(FromUtf8(applicationTitle)), owner_(owner) {}
 
 void QtDialogs::Message(const std::string& text) {
-    MakeBox(owner_, QMessageBox::NoIcon, title_, text, QMessageBox::Ok)->exec();
+    ExecActive(*MakeBox(owner_, QMessageBox::NoIcon, title_, text, QMessageBox::Ok));
 }
 
 Answer QtDialogs::Question(const std::string& text) {
     auto box =
         MakeBox(owner_, QMessageBox::NoIcon, title_, text, QMessageBox::Yes | QMessageBox::No);
-    return box->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return ExecActive(*box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 std::optional<std::string> QtDialogs::InputBox(const std::string& prompt,
@@ -181,7 +198,7 @@ std::unique_ptr<QMessageBox> QtErrorReporter::MakeReportBox(const ErrorReportEnt
 }
 
 void QtErrorReporter::Report(const ErrorReportEntry& entry) {
-    MakeReportBox(entry)->exec();
+    ExecActive(*MakeReportBox(entry));
 }
 
 }  // namespace tarnwell::platform::qt

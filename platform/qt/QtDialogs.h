@@ -33,6 +33,12 @@ inline constexpr std::size_t kFileNameBufferLength = 30000;
 std::unique_ptr<QMessageBox> MakeBox(QWidget* owner, QMessageBox::Icon icon, const QString& title,
                                      const std::string& text, QMessageBox::StandardButtons buttons);
 
+// Room for the buttons and icon of a window manager's title bar, beside a box's title.
+inline constexpr int kTitleBarButtonsWidth = 160;
+
+// Runs a box as the active window, its default button focused; returns what exec returns.
+int ExecActive(QMessageBox& box);
+
 // The modal boxes and dialogs of the window. Boxes without a title of their own carry the
 // application title.
 class QtDialogs : public Dialogs {

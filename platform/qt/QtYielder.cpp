@@ -18,13 +18,25 @@ void QtYielder::YieldIfDue() {
 void QtYielder::YieldNow() {
     calls_ = 0;
     if (beforeEvents_) beforeEvents_();
-    ++depth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{depth_};
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    {
+        ++depth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth_};
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     last_ = Clock::now();
+    if (stopRequested_ && !stoppable_.empty() && stoppable_.back() == depth_) {
+        stopRequested_ = false;
+        throw OperationStopped();
+    }
+}
+
+void QtYielder::EndStoppable() {
+    if (stoppable_.empty()) return;
+    stoppable_.pop_back();
+    stopRequested_ = false;  // a request that came too late for the operation lapses with it
 }
 
 }  // namespace tarnwell::platform::qt

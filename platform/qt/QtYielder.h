@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "engine/Scan.h"
 
@@ -31,6 +32,16 @@ class QtYielder final : public Yielder {
         calls_ = 0;
     }
 
+    // Stopping: an operation that may be stopped stops at the first of its own yields that
+    // follows the request (not at the yields of another operation started meanwhile).
+    void BeginStoppable() override { stoppable_.push_back(depth_); }
+    void EndStoppable() override;
+    // Asks the innermost stoppable operation to stop; nothing when none is going.
+    void RequestStop() {
+        if (!stoppable_.empty()) stopRequested_ = true;
+    }
+    bool IsStoppable() const { return !stoppable_.empty(); }
+
     // Runs just before the events are processed (the results list announces its rows).
     void SetBeforeEvents(std::function<void()> hook) { beforeEvents_ = std::move(hook); }
     // True while the events are being processed from inside a long operation.
@@ -44,6 +55,8 @@ class QtYielder final : public Yielder {
     int calls_ = 0;
     int stride_ = 1;  // 1 .. kMaxStride, a power of two
     int depth_ = 0;
+    std::vector<int> stoppable_;  // the yield depth each stoppable operation runs at
+    bool stopRequested_ = false;
 };
 
 }  // namespace tarnwell::platform::qt

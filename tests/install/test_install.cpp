@@ -34,8 +34,9 @@ using Outcome = tarnwell::testing::CapturedRun;
 using tarnwell::testing::RunArgv;
 
 // Runs a program with extra environment variables ("NAME=value"), standard output captured.
-Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    return RunArgv(argv, env);
+Outcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                   bool withStandardError = false) {
+    return RunArgv(argv, env, withStandardError);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -221,8 +222,20 @@ TEST_F(InstalledTree, WindowAnswersHelpAndVersionWithoutADisplay) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("[FILE|FOLDER...]"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("--version"), std::string::npos);
+    const Outcome shortVersion = RunProgram({program, "-V"}, headless);
+    EXPECT_EQ(shortVersion.status, 0);
+    EXPECT_EQ(shortVersion.output, version.output);
+    // A usage error is one without a display too: the message, the usage, status 2. The
+    // toolkit's own options are no usage error.
+    for (const char* wrongOption : {"--no-such-option", "-x"}) {
+        const Outcome wrong =
+            RunProgram({program, wrongOption, "-style", "fusion"}, headless, true);
+        EXPECT_EQ(wrong.status, 2) << wrongOption;
+        EXPECT_EQ(wrong.output.rfind("tarnwell: Unknown option", 0), 0u) << wrong.output;
+        EXPECT_NE(wrong.output.find("[FILE|FOLDER...]"), std::string::npos) << wrong.output;
+    }
     const Outcome wrong = RunProgram({program, "--no-such-option"}, {"QT_QPA_PLATFORM=offscreen"});
-    EXPECT_NE(wrong.status, 0);
+    EXPECT_EQ(wrong.status, 2);
 }
 
 // What software centres read: valid AppStream metadata naming the installed desktop entry.

@@ -206,7 +206,7 @@ TEST_F(ResultsCommandsTest, HelpOffersTheContactExtractorPage) {
     const std::string question =
         std::string(
             "This software is designed to work with US mailing addresses with zip "
-            "codes.\r\rQuestions? Please contact Team Quenbry at ") +
+            "codes.\r\rQuestions? Please contact Team Quenbry at\r") +
         addresses::kContactPage +
         "\r\rThere is another piece of software that extracts contact information. Would you "
         "like to see it?";

@@ -75,7 +75,8 @@ TEST_F(WindowResultsTest, SaveButtonsWriteTheResultsList) {
     EXPECT_EQ(window.State(), platform::PointerState::Default);
     auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->value(), 0);
+    // The bar is handed its final state within one repaint interval.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 2000)) << bar->value();
 }
 
 TEST_F(WindowResultsTest, CopyClearAndHelpButtons) {

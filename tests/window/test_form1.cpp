@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
@@ -31,10 +32,12 @@
 #include "WindowFakes.h"
 #include "engine/LineSource.h"
 #include "output/OutputTarget.h"
+#include "output/ResultsCommands.h"
 #include "platform/PosixFileSystem.h"
 #include "window/Form1.h"
 #include "window/InputFilesModel.h"
 #include "window/OutwardAddresses.h"
+#include "window/QtExtractionHost.h"
 #include "window/ResultsModel.h"
 
 namespace tarnwell {
@@ -203,6 +206,71 @@ TEST_F(Form1Test, SkinAndHandCursorAreOptional) {
     EXPECT_TRUE(form->HasCustomCursor());
 }
 
+// The contrast ratio of two colours as the web's accessibility guidelines measure it
+// (1 to 21; body text wants at least 4.5).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
+// A dark palette (Fusion's colours of a dark desktop): the options panel stays readable,
+// its captions and buttons in the palette's light texts on the palette's dark face; and
+// back on the light palette, the face is white as designed.
+TEST_F(Form1Test, OptionsPanelIsReadableWithADarkPalette) {
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(dark);
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{light};
+    Load();
+    auto* frame = Find<QGroupBox>("Frame1");
+    std::vector<QWidget*> texts = {frame, Find<QCheckBox>("StrictZip")};
+    for (int n = 1; n <= 10; ++n) texts.push_back(Option(n));
+    const QColor face = form->palette().color(QPalette::Window);
+    for (QWidget* text : texts) {
+        EXPECT_GE(Contrast(text->palette().color(QPalette::WindowText), face), 4.5)
+            << text->objectName().toStdString();
+    }
+    // On the screen: the darkest and the lightest pixels of each caption differ enough.
+    const QImage shot = frame->grab().toImage();
+    for (int n = 1; n <= 10; ++n) {
+        const QRect caption = Option(n)->geometry().adjusted(20, 0, 0, 0) & shot.rect();
+        QColor darkest(Qt::white), lightest(Qt::black);
+        for (int y = caption.top(); y <= caption.bottom(); ++y) {
+            for (int x = caption.left(); x <= caption.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.lightness() < darkest.lightness()) darkest = pixel;
+                if (pixel.lightness() > lightest.lightness()) lightest = pixel;
+            }
+        }
+        EXPECT_GE(Contrast(darkest, lightest), 4.5) << "Option" << n;
+        EXPECT_LT(shot.pixelColor(caption.topLeft()).lightness(), 128)
+            << "Option" << n << ": the face behind the caption is dark";
+    }
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
 TEST_F(Form1Test, BrokenHandCursorIsReportedAtLine104AndTheWindowStillOpens) {
     app.File("HAND-M.CUR", "this is no cursor");
     Load();
@@ -335,6 +403,25 @@ TEST_F(Form1Test, WideColumnScrollsSideways) {
     EXPECT_TRUE(across->isVisible());
     across->setValue(across->maximum());
     EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
+}
+
+// The results column widens with the list (a maximised window shows long rows whole) and
+// comes back to its designed width; a column sized by hand keeps its width.
+TEST_F(Form1Test, ResultsColumnFollowsTheListsWidth) {
+    Load();
+    auto* list = Find<QTableView>("ListView2");
+    const int designed = list->columnWidth(0);
+    EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
+    form->resize(form->width() + 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), designed + 300);
+    form->resize(form->width() - 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), designed);
+    list->setColumnWidth(0, 900);
+    form->resize(form->width() + 100, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), 900);
 }
 
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
@@ -663,7 +750,9 @@ TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
     std::vector<int> seen;
     for (const QList<QVariant>& value : values) seen.push_back(value[0].toInt());
-    EXPECT_EQ(seen, (std::vector<int>{3333, 6667, 10000, 0}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end() - 1));
     EXPECT_EQ(bar->text(), "Progress Bar");
     EXPECT_NE(form->State(), PointerState::Busy);
     const auto& results = form->Results();
@@ -672,9 +761,9 @@ TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
     EXPECT_EQ(results.data(results.index(0, 0)).toString(), "Albany, NY 12210");
 }
 
-// Many files in quick succession: the bar takes every file's value, though it is drawn
-// only a few times a second, and when "Done." shows, the list shows every row and the bar
-// its final state.
+// Many files in quick succession: the bar is handed a new state only a few times a
+// second, only rising, and when "Done." shows, the list shows every row and the bar its
+// final state. The bar draws all along: it is never left blank while a change waits.
 TEST_F(Form1Test, ManyQuickFilesSetEveryValueAndDoneFindsTheLastStateShown) {
     Load();
     constexpr int kFiles = 40;
@@ -692,18 +781,50 @@ TEST_F(Form1Test, ManyQuickFilesSetEveryValueAndDoneFindsTheLastStateShown) {
         barDrawsAtDone = bar->updatesEnabled();
         barTextAtDone = bar->text();
     };
+    bool alwaysDraws = true;
+    QTimer watch;
+    watch.callOnTimeout([&] { alwaysDraws = alwaysDraws && bar->updatesEnabled(); });
+    watch.start(0);
     QTest::mouseClick(Button(2), Qt::LeftButton);
+    watch.stop();
 
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
-    ASSERT_EQ(values.count(), kFiles + 1);
-    for (int i = 0; i < kFiles; ++i) {
-        EXPECT_EQ(values[i][0].toInt(), static_cast<int>(std::lround((i + 1) * 10000.0 / kFiles)));
+    ASSERT_GE(values.count(), 1);
+    EXPECT_LE(values.count(), 10);
+    for (int i = 1; i + 1 < values.count(); ++i) {
+        EXPECT_GE(values[i][0].toInt(), values[i - 1][0].toInt());
     }
-    EXPECT_EQ(values[kFiles][0].toInt(), 0);
+    EXPECT_EQ(values.back()[0].toInt(), 0);
     EXPECT_EQ(shownAtDone, kFiles);
     EXPECT_TRUE(barDrawsAtDone);
+    EXPECT_TRUE(alwaysDraws);
     EXPECT_EQ(barTextAtDone, "Progress Bar");
     EXPECT_EQ(form->Results().RowCount(), std::size_t(kFiles));
+}
+
+// Within one large file the bar fills by the bytes read, with the file's name in its text.
+TEST_F(Form1Test, ProgressRisesWithinOneLargeFile) {
+    Load();
+    QByteArray large;
+    for (int i = 0; i < 800000; ++i) large += "Salem, OR 97301\n";
+    form->Inputs().Append(app.File("large.txt", large));
+    std::vector<int> seen;
+    QString text;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (!form->Run().IsExtracting()) return;
+        seen.push_back(form->Progress().Value());
+        text = form->Progress().Text();
+    });
+    watch.start(0);
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    watch.stop();
+
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 10000; }))
+        << seen.size() << " samples";
+    EXPECT_EQ(text, "Processing: large.txt");
 }
 
 TEST_F(Form1Test, EmptyListSaysNoFilesAdded) {
@@ -723,23 +844,123 @@ TEST_F(Form1Test, DuringARunTheWindowIsBusyAndASecondStartIsIgnored) {
     PointerState during = PointerState::Default;
     Qt::CursorShape shape = Qt::ArrowCursor;
     QString progressText;
+    QString caption;
     During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
            [&] {
                during = form->State();
                shape = form->cursor().shape();
+               QCoreApplication::processEvents();  // the bar shows the first file at once
                progressText = bar->text();
+               caption = Button(2)->text();
                EXPECT_TRUE(form->Run().IsExtracting());
-               QTest::mouseClick(Button(2), Qt::LeftButton);  // ignored
-               QTest::keyClick(list, Qt::Key_Delete);         // refused while busy
-               MoveOver(Button(1));                           // the hourglass stays
+               form->Run().PushButton2_Click();        // ignored
+               QTest::keyClick(list, Qt::Key_Delete);  // refused while busy
+               MoveOver(Button(1));                    // the hourglass stays
            });
     EXPECT_EQ(during, PointerState::Busy);
     EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(progressText, "Processing: invoice.txt");
+    EXPECT_EQ(caption, "Stop Extracting");
+    EXPECT_EQ(Button(2)->text(), "Start Extracting Addresses");
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
     EXPECT_EQ(form->Inputs().Count(), 2);
     EXPECT_FALSE(form->Run().IsExtracting());
     EXPECT_NE(form->State(), PointerState::Busy);
+}
+
+// Stopping a run, by Escape or by the Start button that reads "Stop Extracting" meanwhile:
+// the run ends at its next yield, keeps the rows found so far and says once how far it came.
+TEST_F(Form1Test, StoppedRunKeepsItsRowsAndSaysHowManyFilesWereRead) {
+    const QByteArray block = "Salem, OR 97301\n";
+    QByteArray large;
+    for (int i = 0; i < 400000; ++i) large += block;
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Stop button");
+        const auto stop = [&] {
+            if (byEscape) {
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(Button(2), Qt::LeftButton);
+            }
+        };
+        dialogs.messages.clear();
+        Load();
+        form->Inputs().Append(app.File("small.txt", block + block + block));
+        form->Inputs().Append(app.File("large.txt", large));
+        form->Inputs().Append(app.File("never.txt", block));
+        auto* bar = Find<QProgressBar>("ProgressBar1");
+        // Once the large file is begun, the stop comes with the next events processed.
+        bool asked = false;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            if (asked || !form->Progress().Text().endsWith(QStringLiteral("large.txt"))) return;
+            asked = true;
+            stop();
+        });
+        watch.start(0);
+        QTest::mouseClick(Button(2), Qt::LeftButton);
+        watch.stop();
+
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{RunEndMessage({true, 1, 3})});
+        EXPECT_GE(form->Results().RowCount(), 3u);
+        EXPECT_LT(form->Results().RowCount(), 3u + 400000u);
+        EXPECT_EQ(form->Results().Cell(0, 0), "Salem, OR 97301");
+        EXPECT_TRUE(reporter.entries.empty());
+        EXPECT_FALSE(form->Run().IsExtracting());
+        EXPECT_EQ(Button(2)->text(), "Start Extracting Addresses");
+        EXPECT_EQ(bar->text(), "Progress Bar");
+        EXPECT_NE(form->State(), PointerState::Busy);
+        // The next run goes to the end, undisturbed by the stop before it.
+        dialogs.messages.clear();
+        form->Results().Clear();
+        form->Inputs().Clear();
+        form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
+        QTest::mouseClick(Button(2), Qt::LeftButton);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    }
+}
+
+TEST(RunEndMessageTest, DoneOrHowFarAStoppedRunCame) {
+    EXPECT_EQ(RunEndMessage({false, 3, 3}), "Done.");
+    EXPECT_EQ(RunEndMessage({true, 0, 1}),
+              "Stopped. 0 of 1 file were read to the end; the rows found so far are kept.");
+    EXPECT_EQ(RunEndMessage({true, 1, 3}),
+              "Stopped. 1 of 3 files was read to the end; the rows found so far are kept.");
+    EXPECT_EQ(RunEndMessage({false, 3, 4, 1}), DoneMessage(1));
+    EXPECT_EQ(RunEndMessage({true, 2, 9, 2}),
+              "Stopped. 2 of 9 files were read to the end; the rows found so far are kept. 2 "
+              "binary files were skipped.");
+}
+
+// A save or the copy stopped with Escape leaves the old file, or the clipboard, as it was.
+TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
+    Load();
+    for (int i = 0; i < 300000; ++i) form->Results().AppendRow("Salem, OR 97301");
+    const std::string old = app.File("saved/results.txt", "the old results\n");
+    const QDir saved(QString::fromStdString(app.Path() + "/saved"));
+    dialogs.savePath = old;
+    dialogs.answer = platform::Answer::Yes;
+    clipboard.text = u"before";
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    for (int button : {6, 4, 9}) {
+        SCOPED_TRACE(button);
+        dialogs.messages.clear();
+        During([&] { QTest::mouseClick(Button(button), Qt::LeftButton); },
+               [&] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+        const std::string expected =
+            button == 9 ? std::string(kCopyStoppedMessage) : SaveStoppedMessage(old);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
+        QFile file(QString::fromStdString(old));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the old results\n");
+        EXPECT_EQ(saved.entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+        EXPECT_EQ(clipboard.text, u"before");
+        EXPECT_EQ(bar->text(), "Progress Bar");
+        EXPECT_NE(form->State(), PointerState::Busy);
+        EXPECT_TRUE(reporter.entries.empty());
+    }
+    EXPECT_EQ(form->Results().RowCount(), 300000u);
 }
 
 TEST_F(Form1Test, ClosingDuringARunEndsTheProgramThere) {

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <thread>
 
@@ -55,6 +56,38 @@ TEST(BoxTest, MessageBoxCarriesTitleTextIconAndButtons) {
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
+}
+
+// A box with a short text is still as wide as its title and the title bar's buttons need.
+TEST(BoxTest, ShortTextBoxIsWideEnoughForItsTitle) {
+    auto box = MakeBox(nullptr, QMessageBox::NoIcon, "Tarnwell", "Done.", QMessageBox::Ok);
+    box->adjustSize();
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(QStringLiteral("Tarnwell")) +
+                                kTitleBarButtonsWidth);
+}
+
+// A box opened while another window is active takes the focus: Enter closes it.
+TEST(BoxTest, BoxTakesTheFocusSoEnterClosesIt) {
+    QWidget main;
+    auto* field = new QLineEdit(&main);
+    main.show();
+    main.activateWindow();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    auto box = MakeBox(&main, QMessageBox::NoIcon, "Tarnwell", "Must be a numeric entry.",
+                       QMessageBox::Ok);
+    QWidget* active = nullptr;
+    QTimer poll;
+    poll.callOnTimeout([&] {  // once the box is active, Enter goes to where its focus is
+        if (QApplication::activeWindow() != box.get()) return;
+        poll.stop();
+        active = QApplication::activeWindow();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, box.get(), &QMessageBox::reject);  // a failed test ends too
+    EXPECT_EQ(ExecActive(*box), QMessageBox::Ok);
+    EXPECT_EQ(active, box.get());
 }
 
 TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
@@ -260,13 +293,32 @@ TEST(ProgressBarTest, ShowsTheTextLiterallyAndThePercentage) {
     TextProgressBar bar;
     ProgressBarDisplay display(&bar);
     display.SetText("Processing: 100% sure %p.txt");
+    EXPECT_EQ(display.Text(), "Processing: 100% sure %p.txt");
+    display.Show();
     EXPECT_EQ(bar.text(), "Processing: 100% sure %p.txt");
     const std::pair<double, int> values[] = {
         {0, 0}, {100.0 / 3, 3333}, {100, 10000}, {100.0000001, 10000}, {-1, 0}};
     for (const auto& [percent, steps] : values) {
         display.SetValue(percent);
+        display.Show();
         EXPECT_EQ(bar.value(), steps) << percent;
     }
+}
+
+// A change reaches the bar with the window's next events, never later than one interval
+// after the last; the bar keeps drawing its last state meanwhile.
+TEST(ProgressBarTest, ChangesReachTheBarWithTheNextEvents) {
+    TextProgressBar bar;
+    ProgressBarDisplay display(&bar);
+    display.SetValue(25);
+    display.SetText("Processing: a.txt");
+    EXPECT_TRUE(bar.updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 2500; }, 1000));
+    EXPECT_EQ(bar.text(), "Processing: a.txt");  // with the value it was set with
+    display.SetValue(50);
+    EXPECT_EQ(bar.value(), 2500);  // its turn comes later
+    EXPECT_TRUE(bar.updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 5000; }, 1000));
 }
 
 }  // namespace
