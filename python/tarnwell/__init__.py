@@ -62,6 +62,15 @@ def _read_error(file: str, message: str) -> ReadError:
     return error
 
 
+def _generate(run: "_tarnwell.Run") -> Iterator[Row]:
+    take = run.take
+    while True:
+        batch = take()
+        if batch is None:
+            return
+        yield from batch
+
+
 class Rows:
     """The rows of extract_files(), in input order: iterate over it once.
 
@@ -74,15 +83,9 @@ class Rows:
 
     def __init__(self, run: "_tarnwell.Run") -> None:
         self._run = run
-        self._rows = self._generate()
-
-    def _generate(self) -> Iterator[Row]:
-        take = self._run.take
-        while True:
-            batch = take()
-            if batch is None:
-                return
-            yield from batch
+        # The generator holds the run, not this object: dropping the last reference to
+        # either ends the run at once, without waiting for the garbage collector.
+        self._rows = _generate(run)
 
     @property
     def errors(self) -> List[FileError]:

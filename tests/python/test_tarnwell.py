@@ -113,9 +113,13 @@ def test_unreadable_sources_raise_for_the_whole_call(fixtures):
 
 def test_a_run_dropped_early_ends_and_others_go_on(fixtures):
     paths = [os.path.join(fixtures, "letter.txt")] * 20000
+    list(tarnwell.extract_files(paths[:10], threads=2))  # threads a runtime keeps, made
+    threads_before = len(os.listdir("/proc/self/task"))
     rows = tarnwell.extract_files(paths, threads=2)
     assert next(rows).file == paths[0]
-    del rows  # the run stops; nothing hangs
+    assert len(os.listdir("/proc/self/task")) > threads_before
+    del rows  # the run stops at once, its threads joined
+    assert len(os.listdir("/proc/self/task")) == threads_before
     # Runs on several Python threads at once, the lock released while they scan.
     results = [None] * 4
 
