@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -182,6 +183,43 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
     return list.TakePaths();
 }
 
+// The members of an archive a run reads: those a folder of the same files would add
+// (--ext by the file's name, --glob by its path in the archive).
+std::function<bool(std::string_view)> TakesMember(const Options& options) {
+    const std::string pattern = "*." + options.ext;
+    return [pattern, globs = Globs(options.globs)](std::string_view member) {
+        const std::size_t slash = member.find_last_of('/');
+        const std::string_view name =
+            slash == std::string_view::npos ? member : member.substr(slash + 1);
+        return AddFolder::WildcardMatch(pattern, name) && globs.Takes(member);
+    };
+}
+
+// Appends the names of an archive's members (and of the members of an archive among them)
+// to `text`; false when the archive is damaged (reported).
+bool ListMembers(MemberList& members, const Options& options, std::string& text) {
+    for (;;) {
+        std::string name;
+        try {
+            if (!members.Next(name)) return true;
+        } catch (const std::exception& e) {
+            std::fputs(ErrorLine(members.Name(), e.what()).c_str(), stderr);
+            return false;
+        }
+        std::unique_ptr<LineSource> member;
+        try {
+            member = members.Open();
+        } catch (const std::exception&) {
+            // Listed: the run reports it when it reads it.
+        }
+        if (member && member->Members()) {
+            if (!ListMembers(*member->Members(), options, text)) return false;
+        } else {
+            text += NameField(name, options.nullAfterName, '\n');
+        }
+    }
+}
+
 std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput& out, RowSink& held,
                                          const ConsoleReporter& reporter) {
     if (options.filesWithAddresses || options.filesWithoutAddress || options.count) {
@@ -273,6 +311,7 @@ int Run(const Options& options) {
     limits.threads = threads;
     limits.input.documents = !options.raw;
     limits.input.outputs = &outputs;
+    limits.input.takesMember = TakesMember(options);
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
@@ -289,6 +328,7 @@ int Run(const Options& options) {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
         run.SetOutputs(&outputs);
+        run.SetTakesMember(TakesMember(options));
         run.PushButton2_Click();
     }
     rows->Finish();
@@ -315,12 +355,30 @@ int Run(const Options& options) {
 }
 
 // --list-files: the names, one per line (or each followed by a NUL with -0).
+// An archive's members are listed in its place, by the names the run gives their rows.
 int ListFiles(const Options& options) {
     const std::string label =
         options.label.empty() ? std::string(kStandardInputName) : options.label;
     std::string text;
+    bool failed = false;
+    InputOptions input;
+    input.documents = !options.raw;
+    input.convert = false;
+    input.takesMember = TakesMember(options);
     for (const std::string& path : options.paths) {
-        text += NameField(InputName(path, label), options.nullAfterName, '\n');
+        std::unique_ptr<LineSource> source;
+        if (path != kStandardInputPath && input.documents) {
+            try {
+                source = OpenInput(path, input, [] {});
+            } catch (const std::exception&) {
+                // Listed: the run reports it when it reads it.
+            }
+        }
+        if (source && source->Members()) {
+            failed = !ListMembers(*source->Members(), options, text) || failed;
+        } else {
+            text += NameField(InputName(path, label), options.nullAfterName, '\n');
+        }
     }
     BufferedOutput out(StandardOutput(options));
     out.Write(text);
@@ -330,6 +388,7 @@ int ListFiles(const Options& options) {
         std::fputs(ErrorLine(kStandardOutputName, e.what()).c_str(), stderr);
         return status::kTrouble;
     }
+    if (failed) return status::kTrouble;
     return options.paths.empty() ? status::kNotFound : status::kFound;
 }
 

@@ -178,8 +178,11 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         trap(122, [&] { host_.SetBusyPointer(true); });
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
-            const InputOptions options{host_.ReadsStreams() && !host_.InputListed(i),
-                                       readDocuments_, outputs_};
+            InputOptions options;
+            options.streams = host_.ReadsStreams() && !host_.InputListed(i);
+            options.documents = readDocuments_;
+            options.takesMember = takesMember_;
+            options.outputs = outputs_;
             source = opener_ ? opener_(path)
                              : OpenInput(
                                    path, options, [&] { host_.Yield(); }, &folder);
@@ -192,7 +195,16 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             if (host_.Modes().StrictZip()) rule = ZipRule::Strict;
         });
         current_ = source.get();
-        if (opened && source && Scan(*source, paragraphMode, rule, trap)) ++filesRead_;
+        if (!opened || !source) continue;
+        bool read = true;
+        ReadInput(
+            *source, trap,
+            [&](const std::string& member) {
+                reporter.StartFile();
+                trap(124, [&] { host_.BeginFile(i, member); });
+            },
+            [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; });
+        if (read) ++filesRead_;
     }
     trap(116, [&] { host_.SetProgressValue(ProgressPercent()); });
 }

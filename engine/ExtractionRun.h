@@ -89,6 +89,10 @@ class ExtractionRun {
     void SetReadDocuments(bool read) { readDocuments_ = read; }
     // The files the run's results go to, which are refused as inputs (see OutputFiles).
     void SetOutputs(const OutputFiles* outputs) { outputs_ = outputs; }
+    // Which members of an archive are read, by their path in it (all when unset).
+    void SetTakesMember(std::function<bool(std::string_view member)> takes) {
+        takesMember_ = std::move(takes);
+    }
     // The streaming scan's buffer sizes (tests make them tiny).
     void SetStreamLimits(const StreamLimits& limits) { limits_ = limits; }
     // How a path of the list becomes a source of lines: OpenInput unless set.
@@ -105,6 +109,7 @@ class ExtractionRun {
     ExtractionHost& host_;
     StreamLimits limits_;
     Opener opener_;
+    std::function<bool(std::string_view member)> takesMember_;
     bool isExtracting_ = false;
     int filesRead_ = 0;
     int filesListed_ = 0;

@@ -13,6 +13,23 @@
 
 namespace tarnwell {
 
+class LineSource;
+
+// The members of an archive, read one after the other. The archive's own source reads no
+// bytes: each member is a source of its own.
+class MemberList {
+  public:
+    virtual ~MemberList() = default;
+    // The archive's name, as its members' names begin.
+    virtual const std::string& Name() const = 0;
+    // Moves to the next member a run reads; false after the last. `name` is the member's
+    // full name, ARCHIVE/MEMBER. Throws when the archive is damaged.
+    virtual bool Next(std::string& name) = 0;
+    // The current member, opened as a file is (a document as its text, an archive as its
+    // members); valid until the next call of Next. Throws as opening a file does.
+    virtual std::unique_ptr<LineSource> Open() = 0;
+};
+
 // Where the bytes of one input come from, read front to back. A source over a regular file
 // can also read at an offset, which lets the scan read a long window again instead of
 // keeping it in memory; a pipe cannot, and the scan then keeps what it needs.
@@ -32,6 +49,8 @@ class LineSource {
     virtual std::optional<std::uint64_t> SizeHint() const { return std::nullopt; }
     // Where Read stands, in the offsets ReadAt takes.
     virtual std::uint64_t Offset() const { return 0; }
+    // An archive's members, when the source is an archive.
+    virtual MemberList* Members() { return nullptr; }
 };
 
 // A file descriptor as a source. Over a regular file it reads at offsets too (pread); over

@@ -10,7 +10,10 @@
 #include <system_error>
 
 #include "engine/BinaryFile.h"
+#include "engine/ExtractionRun.h"
 #include "engine/MemoryBudget.h"
+#include "engine/documents/Archives.h"
+#include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
 #include "window/ErrorReport.h"
 
@@ -91,12 +94,175 @@ std::size_t BudgetLeft() {
     return memory.Budget() - std::min(memory.Budget(), memory.Used());
 }
 
+// How an input is being opened: the run's options and how deep in containers it lies.
+struct Opening {
+    const InputOptions& options;
+    const std::function<void()>& yield;
+    int containers = 0;  // archives and compressed files around the input
+};
+
+std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, const std::string& name,
+                                        std::string_view detectPath, const Opening& opening);
+
+// An archive being read and what it is read from; the reader goes first.
+struct ArchiveState {
+    ~ArchiveState() {
+        reader.reset();
+        ProcessMemory().Give(accounted);
+    }
+    std::unique_ptr<LineSource> input;  // the stream of a tar archive or compressed file
+    std::string bytes;                  // a ZIP archive, held whole
+    std::size_t accounted = 0;          // of bytes, against the process's memory account
+    std::unique_ptr<documents::ArchiveReader> reader;
+};
+
+// The content of the current member of an archive (of a compressed file, its one member).
+// More than the memory budget is refused: a member that inflates that far is a bomb, not
+// a letter.
+class MemberSource final : public LineSource {
+  public:
+    MemberSource(std::shared_ptr<ArchiveState> archive, std::uint64_t limit)
+        : archive_(std::move(archive)), limit_(limit > 0 ? limit : ProcessMemory().Budget()) {}
+    std::size_t Read(char* into, std::size_t capacity) override {
+        const std::size_t n = archive_->reader->Read(into, capacity);
+        offset_ += n;
+        if (offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
+        return n;
+    }
+    std::uint64_t Offset() const override { return offset_; }
+
+  private:
+    std::shared_ptr<ArchiveState> archive_;
+    std::uint64_t limit_;
+    std::uint64_t offset_ = 0;
+};
+
+// A path that would lead out of a folder the archive were unpacked into: absolute, with a
+// drive, or with a ".." part (either separator counts).
+bool LeavesArchive(std::string_view member) {
+    if (member.empty() || member.front() == '/' || member.front() == '\\') return true;
+    if (member.size() >= 2 && member[1] == ':') return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = member.find_first_of("/\\", start);
+        if (member.substr(start, end - start) == "..") return true;
+        if (end == std::string_view::npos) return false;
+        start = end + 1;
+    }
+}
+
+std::string_view FileNameOf(std::string_view member) {
+    const std::size_t slash = member.find_last_of('/');
+    return slash == std::string_view::npos ? member : member.substr(slash + 1);
+}
+
+class ArchiveSource final : public LineSource, public MemberList {
+  public:
+    ArchiveSource(std::shared_ptr<ArchiveState> archive, std::string name, bool firstPending,
+                  std::string first, const Opening& opening)
+        : archive_(std::move(archive)),
+          name_(std::move(name)),
+          pending_(firstPending),
+          member_(std::move(first)),
+          options_(opening.options),
+          yield_(opening.yield),
+          containers_(opening.containers) {}
+
+    std::size_t Read(char*, std::size_t) override { return 0; }
+    MemberList* Members() override { return this; }
+    const std::string& Name() const override { return name_; }
+
+    bool Next(std::string& name) override {
+        for (;;) {
+            if (pending_) {
+                pending_ = false;
+            } else if (!archive_->reader->Next(member_)) {
+                return false;
+            }
+            std::string_view member = member_;
+            while (member.substr(0, 2) == "./") member.remove_prefix(2);
+            const std::string_view file = FileNameOf(member);
+            if (file.empty() || file.front() == '.' || file.front() == '~') continue;
+            if (options_.takesMember && !options_.takesMember(member)) continue;
+            name = name_ + "/" + std::string(member);
+            current_ = name;
+            path_ = std::string(member);
+            return true;
+        }
+    }
+
+    std::unique_ptr<LineSource> Open() override {
+        if (LeavesArchive(path_)) throw Failure(documents::failures::kMemberLeavesArchive);
+        const Opening inner{options_, yield_, containers_};
+        return OpenContent(std::make_unique<MemberSource>(archive_, options_.mostInflatedBytes),
+                           current_, path_, inner);
+    }
+
+  private:
+    std::shared_ptr<ArchiveState> archive_;
+    std::string name_;
+    bool pending_;         // member_ is the first member, read to tell a stream from an archive
+    std::string member_;   // the member's name as the archive gives it
+    std::string path_;     // the same without a leading "./"
+    std::string current_;  // its full name
+    const InputOptions options_;
+    const std::function<void()> yield_;
+    int containers_;  // around the members, this archive included
+};
+
+// The name a compressed file's content goes by for detection: without the compressor's
+// extension (letters.eml.gz is read as letters.eml).
+std::string_view WithoutCompressorExtension(std::string_view path) {
+    for (const std::string_view extension : {".gz", ".bz2", ".xz", ".zst", ".lz4"}) {
+        if (path.size() > extension.size() &&
+            path.substr(path.size() - extension.size()) == extension) {
+            return path.substr(0, path.size() - extension.size());
+        }
+    }
+    return path;
+}
+
+// An archive or compressed file, read from `state` (whose input or bytes are set): a
+// compressed file is opened as its content, an archive as its members.
+std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
+                                        const std::string& name, std::string_view detectPath,
+                                        const Opening& opening) {
+    if (opening.containers >= kMostContainers) {
+        throw documents::DocumentError(documents::failures::kNestedTooDeeply);
+    }
+    const Opening inner{opening.options, opening.yield, opening.containers + 1};
+    std::string first;
+    const bool any = state->reader->Next(first);
+    if (any && state->reader->IsCompressedStream()) {
+        return OpenContent(
+            std::make_unique<MemberSource>(std::move(state), opening.options.mostInflatedBytes),
+            name, WithoutCompressorExtension(detectPath), inner);
+    }
+    return std::make_unique<ArchiveSource>(std::move(state), name, any, std::move(first), inner);
+}
+
 // The text of a document whose bytes are all held, or the bytes when they are no document
-// this reads; held against the memory account while the scan reads it.
-std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& path,
-                                         std::size_t left, const std::function<void()>& yield) {
-    std::optional<std::string> text =
-        documents::ConvertToText(bytes, path, left - std::min(left, bytes.size()), yield);
+// this reads, or the members of a ZIP archive that is no document; held against the memory
+// account while the scan reads it.
+std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& name,
+                                         std::string_view detectPath, std::size_t left,
+                                         const Opening& opening) {
+    const documents::Format format =
+        documents::Detect(std::string_view(bytes).substr(0, documents::kHeadBytes), detectPath)
+            .format;
+    std::optional<std::string> text;
+    if (opening.options.convert) {
+        text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
+                                        opening.yield);
+    }
+    if (!text && format == documents::Format::Zip) {
+        auto state = std::make_shared<ArchiveState>();
+        if (!ProcessMemory().TryTake(bytes.size())) throw Failure(kTooLarge);
+        state->accounted = bytes.size();
+        state->bytes = std::move(bytes);
+        state->reader = documents::OpenArchive(state->bytes);
+        return OpenArchive(std::move(state), name, detectPath, opening);
+    }
     // An archive of a kind this does not open gives nothing but junk as bytes.
     if (!text &&
         !binary::IdentifyStart(std::string_view(bytes).substr(0, binary::kStartBytes)).IsText()) {
@@ -108,13 +274,11 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& p
     return std::make_unique<AccountedText>(std::move(kept), size);
 }
 
-}  // namespace
-
-std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
-                                      const std::function<void()>& yield, FolderHandle* folder) {
-    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options, folder);
-    if (!options.documents) return source;
-
+// Opens what a source holds: plain text as it is, a document as its text, a compressed
+// file as its content, an archive as its members. `name` names the input in the run,
+// `detectPath` is the path whose extension detection looks at.
+std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, const std::string& name,
+                                        std::string_view detectPath, const Opening& opening) {
     // The first bytes tell a document; a file is asked at its start, a stream read ahead.
     std::string head(documents::kHeadBytes, '\0');
     std::size_t got = 0;
@@ -138,7 +302,20 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
         head.clear();
         ReadOn(*source, head, documents::kHeadBytes - 1);  // stops at kHeadBytes
     }
-    if (documents::Detect(head, path).IsPlainText()) {
+    if (documents::IsArchiveOrCompressed(head)) {
+        // Read as a stream, never whole: an archive may be far larger than memory.
+        std::shared_ptr<LineSource> input;
+        if (source->CanReadAt()) {
+            input = std::move(source);
+        } else {
+            input = std::make_shared<HeadThenStream>(std::move(head), std::move(source));
+        }
+        auto state = std::make_shared<ArchiveState>();
+        state->reader = documents::OpenArchive(
+            [input](char* into, std::size_t capacity) { return input->Read(into, capacity); });
+        return OpenArchive(std::move(state), name, detectPath, opening);
+    }
+    if (documents::Detect(head, detectPath).IsPlainText()) {
         if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         // A small file was read whole already: it is scanned from memory, not read again.
         if (whole) return std::make_unique<MemorySource>(std::move(head));
@@ -155,7 +332,16 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
         bytes = std::move(head);
     }
     if (!ReadOn(*source, bytes, left)) throw Failure(kTooLarge);
-    return DocumentText(std::move(bytes), path, left, yield);
+    return DocumentText(std::move(bytes), name, detectPath, left, opening);
+}
+
+}  // namespace
+
+std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOptions& options,
+                                      const std::function<void()>& yield, FolderHandle* folder) {
+    std::unique_ptr<LineSource> source = OpenStreamOrFile(path, options, folder);
+    if (!options.documents) return source;
+    return OpenContent(std::move(source), path, path, Opening{options, yield});
 }
 
 std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
@@ -163,13 +349,40 @@ std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_v
                                           const std::function<void()>& yield) {
     if (!options.documents) return MemorySource::Viewing(content);
     const std::string_view head = content.substr(0, documents::kHeadBytes);
-    if (documents::Detect(head, path).IsPlainText()) {
+    if (!documents::IsArchiveOrCompressed(head) && documents::Detect(head, path).IsPlainText()) {
         if (!binary::IdentifyStart(head).IsText()) throw Notice(kBinaryFileSkipped);
         return MemorySource::Viewing(content);
     }
     const std::size_t left = BudgetLeft();
     if (content.size() > left) throw Failure(kTooLarge);
-    return DocumentText(std::string(content), path, left, yield);
+    return OpenContent(std::make_unique<MemorySource>(std::string(content)), path, path,
+                       Opening{options, yield});
+}
+
+void ReadInput(LineSource& source, Trap& trap,
+               const std::function<void(const std::string& name)>& begin,
+               const std::function<void(LineSource& source)>& scan) {
+    MemberList* members = source.Members();
+    if (!members) {
+        scan(source);
+        return;
+    }
+    for (;;) {
+        std::string name;
+        try {
+            if (!members->Next(name)) return;
+        } catch (const OperationAbandoned&) {
+            throw;
+        } catch (...) {
+            begin(members->Name());
+            trap(kReadStatement, [] { throw; });
+            return;
+        }
+        begin(name);
+        std::unique_ptr<LineSource> member;
+        trap(kReadStatement, [&] { member = members->Open(); });
+        if (member) ReadInput(*member, trap, begin, scan);
+    }
 }
 
 }  // namespace tarnwell

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/LineSource.h"
+#include "window/ErrorReport.h"
 
 namespace tarnwell {
 
@@ -17,12 +19,27 @@ struct InputOptions {
     // "-" is standard input, and named pipes and devices are read as streams (the command
     // line). The window refuses them: reading one could block its event thread.
     bool streams = false;
-    // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text;
-    // off, every input is read as the bytes it holds.
+    // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text,
+    // compressed files as their content and archives as their members; off, every input is
+    // read as the bytes it holds.
     bool documents = true;
     // The files the run writes to, which are not read (see OutputFiles); none when null.
     const OutputFiles* outputs = nullptr;
+    // Off, documents are opened as their bytes (archives still as their members): for
+    // listing what a run would read.
+    bool convert = true;
+    // Which members of an archive are read, by their path in the archive, as a folder's
+    // files are chosen by their path below it; all when unset. Names starting with '.' or
+    // '~' are never read, as in a folder.
+    std::function<bool(std::string_view member)> takesMember;
+    // The most bytes one member of an archive (the content of a compressed file) may inflate
+    // to; 0 is the memory budget. Past it the member is reported as a bomb.
+    std::uint64_t mostInflatedBytes = 0;
 };
+
+// The most containers (archives, compressed files) one input is read through: an archive
+// inside an archive is read, one more level is refused.
+inline constexpr int kMostContainers = 2;
 
 // The notice for a file that is clearly not text (see binary::IdentifyStart).
 inline constexpr const char* kBinaryFileSkipped = "binary file skipped";
@@ -43,5 +60,13 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
 std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
                                           const InputOptions& options,
                                           const std::function<void()>& yield);
+
+// Reads an input that OpenInput opened: a file's source is given to `scan`; an archive's
+// members are, one after the other, each begun with `begin` (its name), opened within
+// statement 124 of `trap` and scanned, an archive among them walked in the same way. A
+// damaged archive is reported under the archive's name, begun again.
+void ReadInput(LineSource& source, Trap& trap,
+               const std::function<void(const std::string& name)>& begin,
+               const std::function<void(LineSource& source)>& scan);
 
 }  // namespace tarnwell

@@ -29,6 +29,10 @@ struct ConverterModule {
 inline constexpr const char* kConverterModuleName = "libtarnwell-documents.so";
 inline constexpr const char* kConverterModuleSymbol = "tarnwell_document_converters";
 
+// The entry of a module beside the program or in ../lib/tarnwell/converters: the function
+// `symbol` returns, or null when the module is not there.
+const void* LoadModuleEntry(const char* fileName, const char* symbol);
+
 }  // namespace tarnwell::documents
 
 extern "C" const tarnwell::documents::ConverterModule* tarnwell_document_converters();

@@ -33,6 +33,14 @@ inline constexpr const char* kGrowsTooMuch =
 inline constexpr const char* kEmailTooDeep = "e-mail nested too deeply to be read";
 inline constexpr const char* kNoConverters =
     "Documents cannot be read: the program's libtarnwell-documents.so is missing";
+inline constexpr const char* kNoArchiveModule =
+    "Archives cannot be read: the program's libtarnwell-archives.so is missing";
+inline constexpr const char* kDamagedArchive = "damaged or truncated archive";
+inline constexpr const char* kEncryptedMember = "encrypted archive member";
+inline constexpr const char* kMemberLeavesArchive =
+    "the member's path leads out of the archive: not read";
+inline constexpr const char* kNestedTooDeeply =
+    "archive nested in an archive within an archive: not read";
 }  // namespace failures
 
 // What one conversion may hold at once: inflated parts of an archive, parsed markup and the

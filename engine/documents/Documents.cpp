@@ -22,23 +22,29 @@ namespace {
 // ../lib/tarnwell/converters (an installed program). Loaded once, on the first document.
 const ConverterModule* LoadConverters() {
     if (tarnwell_document_converters) return tarnwell_document_converters();
+    return static_cast<const ConverterModule*>(
+        LoadModuleEntry(kConverterModuleName, kConverterModuleSymbol));
+}
+
+}  // namespace
+
+const void* LoadModuleEntry(const char* fileName, const char* symbol) {
     char program[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0) return nullptr;
     std::string folder(program, static_cast<std::size_t>(length));
     folder.erase(folder.find_last_of('/') + 1);
     for (const std::string& candidate :
-         {folder + kConverterModuleName,
-          folder + "../lib/tarnwell/converters/" + kConverterModuleName}) {
+         {folder + fileName, folder + "../lib/tarnwell/converters/" + fileName}) {
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
-        using Entry = const ConverterModule* (*)();
-        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, kConverterModuleSymbol))) {
-            return entry();
-        }
+        using Entry = const void* (*)();
+        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, symbol))) return entry();
     }
     return nullptr;
 }
+
+namespace {
 
 std::optional<std::string> ConvertWithModule(Format format, std::string_view bytes,
                                              std::size_t budget, const YieldFunction& yield) {

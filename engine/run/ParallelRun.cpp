@@ -44,14 +44,14 @@ struct Key {
 constexpr Key kNoLimit{std::numeric_limits<std::size_t>::max(), 0};
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
-// and the taking back of the file's rows.
+// the taking back of the file's rows, and the beginning of an archive's member (its name).
 // Where the output takes rows as lines (Lines), rows sent one after the other by the same
 // statement are gathered in that form, one event for them all.
 struct Event {
-    enum class Kind : std::uint8_t { Row, Lines, Report, TakeBack } kind;
+    enum class Kind : std::uint8_t { Row, Lines, Report, TakeBack, Begin } kind;
     int line = 0;          // Row, Lines: the statement that sent them
-    std::size_t at = 0;    // Row, Lines: offset of the bytes in the chunk; Report: its index
-    std::size_t size = 0;  // Row, Lines: their length
+    std::size_t at = 0;    // Row, Lines, Begin: offset of the bytes in the chunk; Report: its index
+    std::size_t size = 0;  // Row, Lines, Begin: their length
     RowOrigin origin;      // Row: lines counted from the start of its range; Lines: the
                            // number of rows in origin.line
 };
@@ -180,6 +180,16 @@ class Pool {
         }
         void Yield() override {}
         bool DoesNothing() const override { return true; }
+        // The rows that follow come from the archive member `name`.
+        void BeginMember(const std::string& name) {
+            if (direct_) {
+                pool_.sink_.BeginFile(static_cast<int>(key_.file) + 1, name);
+                pool_.failed_ = false;
+                return;
+            }
+            chunk_.events.push_back({Event::Kind::Begin, 0, chunk_.bytes.size(), name.size(), {}});
+            chunk_.bytes.append(name);
+        }
 
         void Publish(bool done, std::int64_t lines = 0) {
             if (direct_) {
@@ -326,7 +336,12 @@ class Pool {
                 collector.WriteDirectIfDue();
                 FixedModeSource mode = ModeCopy();
                 ScanContext context{mode, collector, collector, trap, Rule()};
-                ScanInput(*source, mode_.option_ == kParagraphOption, context, limits_.stream);
+                ReadInput(
+                    *source, trap, [&](const std::string& name) { collector.BeginMember(name); },
+                    [&](LineSource& input) {
+                        ScanInput(input, mode_.option_ == kParagraphOption, context,
+                                  limits_.stream);
+                    });
             }
         } catch (const OperationAbandoned&) {
             abandoned = true;  // out of memory was reported, or the run has ended
@@ -543,7 +558,8 @@ class Pool {
                 const Key key = writing_;
                 Unlocked(lock, [&] {
                     for (const Chunk& chunk : chunks) {
-                        if (!failed_) failed_ = Replay(chunk, writeTrap_, numbered ? 0 : base_);
+                        failed_ =
+                            Replay(chunk, writeTrap_, numbered ? 0 : base_, key.file, failed_);
                     }
                 });
                 wrote = true;
@@ -623,10 +639,20 @@ class Pool {
         spare_.push_back(std::move(chunk));
     }
 
-    // True when the chunk took the file's rows back.
-    bool Replay(const Chunk& chunk, Trap& trap, std::uint64_t base) {
-        bool tookBack = false;
+    // Replays a chunk of `file`; `failed` when the rows of the file (or of its archive member)
+    // were taken back in an earlier chunk: what follows them is dropped up to the next member.
+    // True when the rows of the file or member being written were taken back.
+    bool Replay(const Chunk& chunk, Trap& trap, std::uint64_t base, std::size_t file, bool failed) {
+        bool tookBack = failed;
+        bool dropping = failed;
         for (const Event& event : chunk.events) {
+            if (event.kind == Event::Kind::Begin) {
+                const std::string name(chunk.bytes.data() + event.at, event.size);
+                trap(124, [&] { sink_.BeginFile(static_cast<int>(file) + 1, name); });
+                tookBack = dropping = false;
+                continue;
+            }
+            if (dropping) continue;
             switch (event.kind) {
                 case Event::Kind::Row: {
                     RowOrigin origin = event.origin;
@@ -651,6 +677,8 @@ class Pool {
                 case Event::Kind::TakeBack:
                     sink_.TakeBackFileRows();
                     tookBack = true;
+                    break;
+                case Event::Kind::Begin:
                     break;
             }
         }

@@ -22,6 +22,13 @@ int UsableCores();
 // allows, rounded up to whole cores; none when it sets no limit or cannot be read.
 std::optional<int> CoresFromCpuMax(std::string_view text);
 
+// Standard input and pipes read as streams, documents as their text.
+inline InputOptions StreamsAndDocuments() {
+    InputOptions options;
+    options.streams = true;
+    return options;
+}
+
 struct ParallelLimits {
     int threads = 2;
     // Rows of files later than the one being written wait in memory up to about this much;
@@ -40,7 +47,7 @@ struct ParallelLimits {
     std::size_t batchFiles = 32;
     std::size_t batchFileBytes = std::size_t(64) << 10;
     StreamLimits stream;
-    InputOptions input{true, true};  // standard input and pipes as streams, documents read
+    InputOptions input = StreamsAndDocuments();
 };
 
 // True when `path` names a regular file large enough for its ranges to be scanned side by

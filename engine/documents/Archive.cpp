@@ -1,0 +1,172 @@
+// The archive readers of the archives module: libarchive over memory or a read function,
+// with the ZIP and tar formats, the gzip, bzip2, xz, zstd and lz4 filters, and the raw
+// format for a compressed stream that holds no archive.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <exception>
+#include <vector>
+
+#include "engine/documents/ArchiveModule.h"
+#include "engine/documents/Converters.h"
+
+namespace tarnwell::documents {
+namespace {
+
+class Reader {
+  public:
+    Reader() : archive_(archive_read_new()) {}
+    ~Reader() {
+        if (archive_) archive_read_free(archive_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Only decoders built into libarchive: a filter it would run as an outside program
+    // (ARCHIVE_WARN) is not wanted, and the open then fails for such a stream.
+    bool Configure(std::string* error) {
+        if (!archive_) {
+            *error = failures::kTooLarge;
+            return false;
+        }
+        using Support = int (*)(struct archive*);
+        for (Support filter : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                               archive_read_support_filter_xz, archive_read_support_filter_zstd,
+                               archive_read_support_filter_lz4}) {
+            if (filter(archive_) != ARCHIVE_OK) {
+                *error = failures::kDamagedArchive;
+                return false;
+            }
+        }
+        archive_read_support_format_zip(archive_);
+        archive_read_support_format_tar(archive_);
+        archive_read_support_format_raw(archive_);
+        return true;
+    }
+
+    bool OpenMemory(const char* bytes, std::size_t size, std::string* error) {
+        return Configure(error) && Opened(archive_read_open_memory(archive_, bytes, size), error);
+    }
+
+    bool OpenInput(ArchiveInput* input, std::string* error) {
+        input_ = input;
+        buffer_.resize(std::size_t(1) << 16);
+        return Configure(error) &&
+               Opened(archive_read_open(archive_, this, nullptr, &Reader::ReadInput, nullptr),
+                      error);
+    }
+
+    int Next(std::string* name, std::string* error) {
+        for (;;) {
+            archive_entry* entry = nullptr;
+            const int status = archive_read_next_header(archive_, &entry);
+            if (status == ARCHIVE_EOF) return 0;
+            if (status < ARCHIVE_WARN) return Fail(error);
+            compressed_ = archive_format(archive_) == ARCHIVE_FORMAT_RAW;
+            if (archive_entry_filetype(entry) != AE_IFREG && !compressed_) continue;
+            const char* path = archive_entry_pathname(entry);
+            *name = path ? path : "";
+            encrypted_ = archive_entry_is_encrypted(entry) != 0;
+            return 1;
+        }
+    }
+
+    long Read(char* into, std::size_t capacity, std::string* error) {
+        if (encrypted_) {
+            *error = failures::kEncryptedMember;
+            return -1;
+        }
+        const la_ssize_t n = archive_read_data(archive_, into, capacity);
+        if (n < 0) return Fail(error);
+        return static_cast<long>(n);
+    }
+
+    bool IsCompressedStream() const { return compressed_; }
+
+  private:
+    bool Opened(int status, std::string* error) {
+        if (status == ARCHIVE_OK) return true;
+        Fail(error);
+        return false;
+    }
+
+    int Fail(std::string* error) {
+        // The reason the input failed, when it was the input; else what libarchive says.
+        if (!inputFailure_.empty()) {
+            *error = inputFailure_;
+        } else {
+            *error = failures::kDamagedArchive;
+            if (const char* why = archive_error_string(archive_)) {
+                *error += " (";
+                *error += why;
+                *error += ")";
+            }
+        }
+        return -1;
+    }
+
+    static la_ssize_t ReadInput(struct archive* archive, void* self, const void** buffer) {
+        auto& reader = *static_cast<Reader*>(self);
+        try {
+            const std::size_t n = (*reader.input_)(reader.buffer_.data(), reader.buffer_.size());
+            *buffer = reader.buffer_.data();
+            return static_cast<la_ssize_t>(n);
+        } catch (const std::exception& e) {
+            reader.inputFailure_ = e.what();
+        } catch (...) {
+            reader.inputFailure_ = failures::kDamagedArchive;
+        }
+        archive_set_error(archive, EIO, "%s", reader.inputFailure_.c_str());
+        return -1;
+    }
+
+    struct archive* archive_;
+    ArchiveInput* input_ = nullptr;
+    std::vector<char> buffer_;
+    std::string inputFailure_;  // what reading the input threw
+    bool compressed_ = false;
+    bool encrypted_ = false;
+};
+
+void* Open(const char* bytes, std::size_t size, ArchiveInput* input, std::string* error) {
+    try {
+        auto reader = std::make_unique<Reader>();
+        const bool opened =
+            bytes ? reader->OpenMemory(bytes, size, error) : reader->OpenInput(input, error);
+        return opened ? reader.release() : nullptr;
+    } catch (const std::exception&) {
+        *error = failures::kTooLarge;
+        return nullptr;
+    }
+}
+
+int Next(void* reader, std::string* name, std::string* error) {
+    try {
+        return static_cast<Reader*>(reader)->Next(name, error);
+    } catch (const std::exception&) {
+        *error = failures::kTooLarge;
+        return -1;
+    }
+}
+
+long Read(void* reader, char* into, std::size_t capacity, std::string* error) {
+    return static_cast<Reader*>(reader)->Read(into, capacity, error);
+}
+
+bool IsCompressedStream(void* reader) {
+    return static_cast<Reader*>(reader)->IsCompressedStream();
+}
+
+void Close(void* reader) {
+    delete static_cast<Reader*>(reader);
+}
+
+constexpr ArchiveModule kModule{Open, Next, Read, IsCompressedStream, Close};
+
+}  // namespace
+}  // namespace tarnwell::documents
+
+extern "C" __attribute__((visibility("default"))) const tarnwell::documents::ArchiveModule*
+tarnwell_archive_module() {
+    return &tarnwell::documents::kModule;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// ZIP and tar archives (also compressed, .tar.gz and the like) and compressed streams
+// (gzip, bzip2, xz, zstd, lz4), read through libarchive in the archives module. Members
+// are read one after the other, in memory: nothing is ever written to disk.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnwell::documents {
+
+// True when the first bytes are those of a compressed stream or of a tar archive. A ZIP
+// archive is detected apart (Format::Zip), since it may be a DOCX or ODT text.
+bool IsArchiveOrCompressed(std::string_view head);
+
+// Where an archive's bytes come from: reads up to `capacity` bytes, 0 at the end; throws
+// what the source throws.
+using ArchiveInput = std::function<std::size_t(char* into, std::size_t capacity)>;
+
+// The members of an archive, read front to back. A compressed stream that holds no
+// archive has one member, its content.
+class ArchiveReader {
+  public:
+    virtual ~ArchiveReader() = default;
+    // Moves to the next member that is a regular file; false after the last. Throws
+    // DocumentError when the archive is damaged.
+    virtual bool Next(std::string& name) = 0;
+    // Reads the current member's bytes; 0 at its end. Throws DocumentError.
+    virtual std::size_t Read(char* into, std::size_t capacity) = 0;
+    // The input is a compressed stream, not an archive: its one member is its content.
+    // Known once Next was called.
+    virtual bool IsCompressedStream() const = 0;
+};
+
+// An archive in memory (the bytes must outlive the reader) or read from `input`.
+// Throws DocumentError when the bytes are no archive or stream this reads.
+std::unique_ptr<ArchiveReader> OpenArchive(std::string_view bytes);
+std::unique_ptr<ArchiveReader> OpenArchive(ArchiveInput input);
+
+}  // namespace tarnwell::documents
