@@ -87,9 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (strict) {
-        // A strict ZIP line is a ZIP line by the default rule too.
+        // A strict ZIP line holds at least the five digits of a ZIP code (it may end in a
+        // country or a punctuation mark, so the default rule need not take it).
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (Zip::hasStrictZipCode(lines[i])) Check(Zip::hasZipCode(lines[i]));
+            if (!Zip::hasStrictZipCode(lines[i])) continue;
+            std::size_t digits = 0;
+            for (char c : lines[i]) digits += (c >= '0' && c <= '9');
+            Check(digits >= 5);
         }
     }
     return 0;
