@@ -7,13 +7,13 @@ namespace tarnwell::documents {
 namespace {
 
 void Convert(Format format, std::string_view bytes, std::size_t budget, const YieldFunction* yield,
-             ConversionResult* result) {
+             const PageReader* ocr, ConversionResult* result) {
     const YieldFunction none;
     const YieldFunction& step = yield ? *yield : none;
     try {
         switch (format) {
             case Format::Pdf:
-                result->text = PdfToText(bytes, budget, step);
+                result->text = PdfToText(bytes, budget, step, ocr);
                 break;
             case Format::Zip:
             case Format::Docx:
@@ -33,6 +33,7 @@ void Convert(Format format, std::string_view bytes, std::size_t budget, const Yi
                 result->text = EmailToText(bytes, budget);
                 break;
             case Format::Text:
+            case Format::Image:
                 result->status = ConversionResult::Status::NotADocument;
                 return;
         }
