@@ -116,8 +116,10 @@ std::size_t GrowthLimit(std::size_t size) {
     return std::max(size * kGrowthFactor, kGrowthFloor);
 }
 
-// The text of a scanned image, every page of it, through OCR.
-std::string ReadScan(std::string_view bytes, std::size_t budget, const ReadOptions& options) {
+// The text of a scanned image, every page of it, through OCR; nothing when the bytes only
+// start like an image.
+std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
+                                    const ReadOptions& options) {
     if (!options.ocr) throw DocumentError(failures::kScanWithoutOcr);
     const OcrModule& ocr = Ocr();
     // What the caller's page hook throws is held here and thrown again once the module has
@@ -140,6 +142,7 @@ std::string ReadScan(std::string_view bytes, std::size_t budget, const ReadOptio
     const int status =
         ocr.readImage(bytes.data(), bytes.size(), &Pages::Begin, &pages, &text, &error);
     if (pages.thrown) std::rethrow_exception(pages.thrown);
+    if (status == OcrModule::kNotAnImage) return std::nullopt;
     if (status != OcrModule::kRead) throw DocumentError(error);
     Budget memory(budget);
     TextBuilder out(memory);

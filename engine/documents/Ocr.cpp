@@ -1,10 +1,10 @@
 // The OCR module: each thread reads with a Tesseract instance of its own, made on its first
 // scan and kept for the thread's life, running one thread of its own (the run's threads
 // decide how many pages are read at once).
+#include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -19,17 +19,33 @@ struct PixFree {
 };
 using PixPtr = std::unique_ptr<Pix, PixFree>;
 
+// Leptonica's messages (a damaged image) go nowhere: a scan that cannot be read gets its
+// one report from us.
+void QuietLeptonica() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
+
+// Tesseract runs parts of its recognition in OpenMP teams, which would compete with the
+// run's own threads (these decide how many pages are read at once). Each thread that reads
+// pages asks the OpenMP runtime Tesseract brought in, when it did, for no parallel levels:
+// every team is then this one thread.
+void OneOpenMpThread() {
+    using SetLevels = void (*)(int);
+    static const SetLevels setLevels = [] {
+        void* runtime = ::dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        return runtime ? reinterpret_cast<SetLevels>(::dlsym(runtime, "omp_set_max_active_levels"))
+                       : nullptr;
+    }();
+    if (setLevels) setLevels(0);
+}
+
 // The thread's Tesseract, or null with `error` set when the English data is missing.
 tesseract::TessBaseAPI* ThreadReader(std::string* error) {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        // One thread per instance: Tesseract's own threads would compete with the run's.
-        ::setenv("OMP_THREAD_LIMIT", "1", 0);
-        setMsgSeverity(L_SEVERITY_NONE);
-    });
     thread_local std::unique_ptr<tesseract::TessBaseAPI> reader;
     thread_local bool failed = false;
     if (!reader && !failed) {
+        OneOpenMpThread();
         auto made = std::make_unique<tesseract::TessBaseAPI>();
         // Tesseract's messages (resolution guesses, empty pages) go nowhere: a scan that
         // cannot be read gets its one report from us.
@@ -73,12 +89,13 @@ constexpr double kMostPixels = 128.0 * 1024 * 1024;
 int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
               std::string* text, std::string* error) {
     try {
+        QuietLeptonica();
         const auto* data = reinterpret_cast<const l_uint8*>(bytes);
         l_int32 format = 0, width = 0, height = 0, bits = 0, samples = 0, colormap = 0;
         if (pixReadHeaderMem(data, size, &format, &width, &height, &bits, &samples, &colormap) !=
             0) {
             *error = failures::kUnreadableScan;
-            return OcrModule::kFailed;
+            return OcrModule::kNotAnImage;
         }
         if (double(width) * double(height) > kMostPixels) {
             *error = failures::kTooLarge;
@@ -116,6 +133,7 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
 int ReadGray(const unsigned char* pixels, int width, int height, int stride, int dpi,
              std::string* text, std::string* error) {
     try {
+        QuietLeptonica();
         PixPtr pix(pixCreate(width, height, 8));
         if (!pix) {
             *error = failures::kTooLarge;

@@ -10,7 +10,8 @@
 namespace tarnwell::documents {
 
 struct OcrModule {
-    enum Status { kRead = 1, kNotInstalled = 0, kFailed = -1, kStopped = -2 };
+    // kNotAnImage: the bytes only start like an image (no header can be read from them).
+    enum Status { kRead = 1, kNotInstalled = 0, kFailed = -1, kStopped = -2, kNotAnImage = -3 };
     // The text of every page of an image file (PNG, JPEG, TIFF), pages set apart by a
     // blank line. `page`, when given, is called before each page with its number from 1;
     // when it returns false the reading stops (kStopped).
