@@ -316,19 +316,34 @@ void WriteRow(const GumboNode* row, Layout& layout, TextBuilder& out, int tables
         column.erase(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(first));
         lines = std::max(lines, column.size());
     }
-    // The cells' texts make way for the row's.
+    // The cells' texts make way for the row's; the lists of their lines count while the
+    // row is laid out.
+    std::size_t listed = 0;
+    for (const std::vector<std::string_view>& column : columns) listed += column.size();
+    listed *= sizeof(std::string_view);
     for (const std::string& text : texts) out.budget().Give(text.size());
+    out.budget().Take(listed);
     layout.AskBreaks(1);
+    // The columns that still have lines, so that a row of many cells beside one long cell
+    // costs what its text costs.
+    std::vector<std::size_t> active(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) active[c] = c;
     std::string line;
     for (std::size_t i = 0; i < lines; ++i) {
         line.clear();
-        for (const std::vector<std::string_view>& column : columns) {
-            if (i >= column.size() || column[i].empty()) continue;
+        std::size_t kept = 0;
+        for (const std::size_t c : active) {
+            const std::vector<std::string_view>& column = columns[c];
+            if (i >= column.size()) continue;
+            active[kept++] = c;
+            if (column[i].empty()) continue;
             if (!line.empty()) line += ' ';
             line += column[i];
         }
+        active.resize(kept);
         layout.Line(line);
     }
+    out.budget().Give(listed);
     layout.AskBreaks(1);
 }
 
