@@ -205,6 +205,22 @@ TEST(ConvertTest, HtmlGivesTheVisibleTextWithItsLineBreaks) {
             {"cells of a row stand side by side",
              "<table><tr><td>Name</td> <td>Street</td></tr><tr><td>A</td><td>B</td></tr></table>",
              "Name Street\nA B\n"},
+            {"blocks inside cells break lines of their column only",
+             "<table><tr><th><p>Qty</p></th><td><div>3</div></td></tr>"
+             "<tr><td><p>Name</p><p>Acme</p></td><td>Phone</td></tr></table>",
+             "Qty 3\nName Phone\n\nAcme\n"},
+            {"an address cell beside a short one",
+             "<table><tr><td>Acme<br>12 Main St<br>Springfield, IL 62701</td><td>Tel. "
+             "555-0100</td></tr></table>",
+             "Acme Tel. 555-0100\n12 Main St\nSpringfield, IL 62701\n"},
+            {"a table in a cell",
+             "<table><tr><td><table><tr><td>x</td><td>y</td></tr></table>"
+             "</td><td>z</td></tr></table>",
+             "x y z\n"},
+            {"list items one per line, also when they hold paragraphs",
+             "<ul><li><p>One</p></li><li>Two<ol><li>Three</li></ol></li></ul>After",
+             "One\nTwo\nThree\nAfter\n"},
+            {"a rule is a blank line", "a<hr>b", "a\n\nb\n"},
             {"pre keeps its blanks", "<pre>a   b\n  c</pre>d", "a   b\n  c\nd\n"},
             {"hidden and template content", "<div hidden>x</div><template>y</template><b>z</b>",
              "z\n"},
