@@ -7,6 +7,7 @@ add_library(tarnwell_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/InputFilesModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtExtractionHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultsModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResultsView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowLayout.cpp
 )
 set_target_properties(tarnwell_window PROPERTIES AUTOMOC ON)

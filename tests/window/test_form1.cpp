@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@
 
 #include "WindowFakes.h"
 #include "engine/LineSource.h"
+#include "output/ClipboardCopy.h"
 #include "output/OutputTarget.h"
 #include "output/ResultsCommands.h"
 #include "platform/PosixFileSystem.h"
@@ -941,7 +943,7 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
     const QDir saved(QString::fromStdString(app.Path() + "/saved"));
     dialogs.savePath = old;
     dialogs.answer = platform::Answer::Yes;
-    clipboard.text = u"before";
+    clipboard.bytes = std::make_shared<const std::string>("before");
     auto* bar = Find<QProgressBar>("ProgressBar1");
     for (int button : {6, 4, 9}) {
         SCOPED_TRACE(button);
@@ -955,12 +957,50 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), "the old results\n");
         EXPECT_EQ(saved.entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
-        EXPECT_EQ(clipboard.text, u"before");
+        EXPECT_EQ(clipboard.Text(), "before");
         EXPECT_EQ(bar->text(), "Progress Bar");
         EXPECT_NE(form->State(), PointerState::Busy);
         EXPECT_TRUE(reporter.entries.empty());
     }
     EXPECT_EQ(form->Results().RowCount(), 300000u);
+}
+
+// A large copy keeps the window answering: a timer due every 5 ms is never held up for
+// 100 ms, the bar shows the copy while its text is built, and every row reaches the
+// clipboard as one UTF-8 text.
+TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
+    Load();
+    constexpr std::size_t kRows = 600000;
+    const std::string row = "1200 Main Street, Springfield, IL 62704";
+    for (std::size_t i = 0; i < kRows; ++i) form->Results().AppendRow(row);
+    QCoreApplication::processEvents();
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point last{};
+    bool barShowedTheCopy = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (bar->text().toStdString() == Main::kCopyingText) barShowedTheCopy = true;
+    });
+    ticker.start();
+    last = Clock::now();
+    QTest::mouseClick(Button(9), Qt::LeftButton);
+    longest = std::max(longest, Clock::now() - last);
+    ticker.stop();
+    QTest::qWait(2 * int(RepaintPace::Milliseconds(RepaintPace::kInterval)));  // the bar's turn
+    EXPECT_LT(longest, std::chrono::milliseconds(100));
+    EXPECT_TRUE(barShowedTheCopy);
+    EXPECT_EQ(bar->text(), "Progress Bar");
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{kCopiedMessage});
+    ASSERT_NE(clipboard.bytes, nullptr);
+    EXPECT_EQ(clipboard.bytes->size(), kRows * (row.size() + 2));
+    EXPECT_EQ(clipboard.bytes->substr(0, row.size() + 2), row + "\r\n");
+    EXPECT_TRUE(reporter.entries.empty());
 }
 
 TEST_F(Form1Test, ClosingDuringARunEndsTheProgramThere) {
@@ -1009,7 +1049,8 @@ TEST_F(Form1Test, RunPastTheListsRowLimitSaysSoOnceAndKeepsEveryRow) {
     EXPECT_EQ(form->Results().rowCount(), 5);
     EXPECT_EQ(form->Results().RowCount(), 8u);
     QTest::mouseClick(Button(9), Qt::LeftButton);
-    EXPECT_EQ(std::count(clipboard.text.begin(), clipboard.text.end(), u'\n'), 8);
+    const std::string copied = clipboard.Text();
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 8);
 }
 
 // A mode changed during a run takes effect at the next ZIP line: the run reads the mode
