@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCursor>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,18 +15,19 @@
 #include "window/ErrorReport.h"
 #include "window/Options.h"
 #include "window/WindowLayout.h"
+#include "window/WindowPointer.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStyle;
 class QTableView;
 
 namespace tarnwell {
 
+class CountBoxCheck;
 class FolderImport;
 class InputFileList;
 class InputFilesModel;
@@ -52,9 +52,11 @@ struct Form1Environment {
     std::function<void()> endProgram;  // ends the process at once, running nothing more
 };
 
-// The program's one window: its controls, the start-up (Form_Load), the routing of the
-// controls' events to the logic, and the mouse pointer.
-class Form1 : public QWidget, public platform::Pointer, private OptionControls {
+// The program's one window: its controls (built in Form1Controls.cpp), the start-up
+// (Form_Load) and the routing of the controls' events to the logic. The layout and its
+// resizing, the lists' events, the pointer and the count boxes' checks each have a class of
+// their own.
+class Form1 : public QWidget, private OptionControls {
     Q_OBJECT
 
   public:
@@ -68,10 +70,10 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     // With"): added to the input list as a drop of the same paths adds them.
     void AddFromOutside(const std::vector<std::string>& paths);
 
-    // platform::Pointer: the window's pointer state, which doubles as its busy marker.
-    platform::PointerState State() override { return pointerState_; }
-    void SetState(platform::PointerState state) override;
-    bool HasCustomCursor() const { return handCursor_.has_value(); }
+    // The window's pointer state, which doubles as its busy marker.
+    platform::PointerState State() { return pointer_.State(); }
+    void SetState(platform::PointerState state) { pointer_.SetState(state); }
+    bool HasCustomCursor() const { return pointer_.HasCustomCursor(); }
 
     // What the results commands work with.
     void SetResultsCommands(ResultsCommands* commands) { resultsCommands_ = commands; }
@@ -86,16 +88,13 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     ExtractionRun& Run() { return *run_; }
 
     // Twips of the layout at the window's logical resolution.
-    int TwipsToPixelsX(int twips) const;
-    int TwipsToPixelsY(int twips) const;
+    int TwipsToPixelsX(int twips) const { return layout_->TwipsToPixelsX(twips); }
+    int TwipsToPixelsY(int twips) const { return layout_->TwipsToPixelsY(twips); }
 
-    // The size the layout is drawn for, and the smallest the controls are laid out at
-    // (the lists shorter); a smaller window scrolls.
-    QSize DesignedSize() const;
-    QSize MinimumLayoutSize() const;
-    // Sizes the window for the screen it opens on: the designed size where it fits, else
-    // the screen's free area less the window frame. Call before the first show.
-    void FitToScreen();
+    // The size the layout is drawn for (see WindowLayout).
+    QSize DesignedSize() const { return layout_->DesignedSize(); }
+    // Sizes the window for the screen it opens on. Call before the first show.
+    void FitToScreen() { layout_->FitToScreen(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,23 +113,17 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     bool IsStrictZipChecked() override;
     void SetStrictZipChecked(bool checked) override;
 
+    // Form1Controls.cpp
     void BuildControls();
     void BuildStrictZipBox();
-    void ConnectEvents();
     void SetTabOrder();
-    QRect Twips(int left, int top, int width, int height) const;
     QPushButton* MakeButton(int number, const char* text, QRect geometry, Span span, Band band);
-    // Puts a control of the window at its designed place and keeps it there on resizes.
-    void Place(QWidget* control, QRect designed, Span span, Band band);
-    void Arrange();
+    QTableView* MakeList(const char* name, const char* toolTip, QRect geometry, Band band);
+
+    void ConnectEvents();
     void ApplySkin(const std::string& skinPath);
-    // The results column follows the list's width (unless sized by hand, or `always`).
-    void FollowResultsWidth(bool always);
     // The window's face colour, from the palette (see the definition).
     void ApplyBackground();
-    void ApplyPointer();
-    void PointerOverButton();
-    void PointerOverBackground();
     QLineEdit* Box(int box) const;
     void CallResults(void (ResultsCommands::*command)());
     // Runs a handler that has no error report of its own; a failure is shown plainly.
@@ -138,24 +131,15 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
 
     Form1Environment environment_;
     platform::qt::QtYielder yielder_;
+    WindowPointer pointer_;
     platform::Services services_;
-    platform::PointerState pointerState_ = platform::PointerState::Default;
-    std::optional<QCursor> handCursor_;
-    bool skinned_ = false;        // the skin file was applied
-    int resultsColumnWidth_ = 0;  // the results column's width as last set by the window
+    bool skinned_ = false;  // the skin file was applied
     ResultsCommands* resultsCommands_ = nullptr;
-    bool validatingBox_ = false;  // a box is being validated: its focus moves are ours
+    static constexpr const char* kStartCaption = "Start Extracting Addresses";
+    static constexpr const char* kStopCaption = "Stop Extracting";
 
-    struct Placement {
-        QWidget* control;
-        QRect designed;
-        Span span;
-        Band band;
-    };
-    std::vector<Placement> placements_;
-    QScrollArea* scrollArea_ = nullptr;
-    QWidget* canvas_ = nullptr;  // holds every control; scrolls when the window is too small
-    QObject* clickSwallower_ = nullptr;
+    WindowLayout* layout_ = nullptr;       // owned by the window
+    CountBoxCheck* countBoxes_ = nullptr;  // owned by the window
 
     // Controls, owned by the widget tree.
     std::array<QPushButton*, 11> buttons_{};   // [1] .. [10]
@@ -182,10 +166,6 @@ class Form1 : public QWidget, public platform::Pointer, private OptionControls {
     std::unique_ptr<ExtractionRun> run_;
     std::unique_ptr<ResultsCommands> ownResultsCommands_;
 };
-
-// The key code of a key as the list handlers know it (46 for Delete); 0 for keys they
-// have no code for.
-int KeyCodeOf(int qtKey);
 
 // The program's folder: beside the program, or share/tarnwell of an installed program.
 std::string ApplicationPathFor(const QString& programFolder);

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
 #include <QSize>
+#include <vector>
+
+class QScrollArea;
+class QTableView;
+class QWidget;
 
 namespace tarnwell {
 
@@ -29,5 +35,62 @@ QSize OpeningSize(QSize designed, QSize available, QSize frame);
 // The smallest size the window allows: its own minimum, or less where the screen's free
 // area (less the frame) is smaller still; the rest is then reached by scrolling.
 QSize AllowedMinimum(QSize minimum, QSize available, QSize frame);
+
+// The main window's layout, measured in twips (1440 to the inch) at the window's logical
+// resolution. The controls stand on a canvas inside a frameless scroll area that fills the
+// window: the canvas is as large as the window when the window is at least the layout's
+// minimum, larger (and scrolled) otherwise. Every placed control is moved and stretched
+// when the canvas changes size, and a followed list column takes the list's extra width.
+class WindowLayout : public QObject {
+  public:
+    // Makes the scroll area and the canvas on `window` and gives the window its designed
+    // size.
+    explicit WindowLayout(QWidget& window);
+
+    QWidget* Canvas() const { return canvas_; }
+
+    int TwipsToPixelsX(int twips) const;
+    int TwipsToPixelsY(int twips) const;
+    QRect Twips(int left, int top, int width, int height) const;
+
+    // The size the layout is drawn for, and the smallest the controls are laid out at
+    // (the lists shorter); a smaller window scrolls.
+    QSize DesignedSize() const;
+    QSize MinimumLayoutSize() const;
+    // The lists' designed column width.
+    int DesignedColumnWidth() const;
+
+    // Puts a control of the canvas at its designed place and keeps it there on resizes.
+    void Place(QWidget* control, QRect designed, Span span, Band band);
+
+    // Sizes the window for the screen it opens on: the designed size where it fits, else
+    // the screen's free area less the window frame. Call before the first show.
+    void FitToScreen();
+
+    // The list's one column is its designed width plus however much wider the list is
+    // than designed, now and on every resize of the list; a column the user has sized by
+    // hand keeps its width.
+    void FollowColumnWidth(QTableView* list);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Placement {
+        QWidget* control;
+        QRect designed;
+        Span span;
+        Band band;
+    };
+    void Arrange();
+    void SetFollowedWidth(bool always);
+
+    QWidget& window_;
+    QScrollArea* scrollArea_ = nullptr;
+    QWidget* canvas_ = nullptr;  // holds every control
+    std::vector<Placement> placements_;
+    QTableView* followed_ = nullptr;
+    int followedWidth_ = 0;  // the followed column's width as last set here
+};
 
 }  // namespace tarnwell

@@ -3,12 +3,16 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(tarnwell_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ApplicationTitle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CountBoxCheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Form1.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Form1Controls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InputFilesModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ListEvents.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtExtractionHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultsModel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultsView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WindowPointer.cpp
 )
 set_target_properties(tarnwell_window PROPERTIES AUTOMOC ON)
 target_link_libraries(tarnwell_window

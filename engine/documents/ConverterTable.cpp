@@ -26,12 +26,21 @@ void Convert(Format format, std::string_view bytes, std::size_t budget, const Yi
                 result->text = std::move(*text);
                 break;
             }
+            case Format::FlatOdt:
+                result->text = FlatOdtToText(bytes, budget);
+                break;
             case Format::Html:
                 result->text = HtmlToText(bytes, budget);
                 break;
-            case Format::Email:
-                result->text = EmailToText(bytes, budget);
+            case Format::Email: {
+                std::optional<std::string> text = EmailToText(bytes, budget);
+                if (!text) {
+                    result->status = ConversionResult::Status::NotADocument;
+                    return;
+                }
+                result->text = std::move(*text);
                 break;
+            }
             case Format::Text:
                 result->status = ConversionResult::Status::NotADocument;
                 return;

@@ -109,15 +109,19 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
 std::optional<std::string> OfficeToText(std::string_view bytes, Format format, std::size_t budget,
                                         const YieldFunction& yield);
 
-// The text of one XML part: word/document.xml or a header or footer part of a DOCX file;
-// content.xml or styles.xml of an ODT file.
-enum class OfficePart { WordBody, WordHeaderFooter, OdfBody, OdfStyles };
+// The text of one XML part: the main part (word/document.xml) or a header or footer part
+// of a DOCX file; content.xml or styles.xml of an ODT file; a flat XML ODT file whole.
+enum class OfficePart { WordBody, WordHeaderFooter, OdfBody, OdfStyles, OdfFlat };
 void OfficeXmlToText(std::string_view xml, OfficePart part, TextBuilder& out);
+
+// A flat XML OpenDocument text (.fodt): its body, then its headers and footers.
+std::string FlatOdtToText(std::string_view xml, std::size_t budget);
 
 // The visible text of a page, UTF-8 or else Windows-1252.
 std::string HtmlToText(std::string_view html, std::size_t budget);
 void HtmlToText(std::string_view html, TextBuilder& out);
 
-std::string EmailToText(std::string_view bytes, std::size_t budget);
+// The text parts of a message; nothing when the bytes begin with no field of a message.
+std::optional<std::string> EmailToText(std::string_view bytes, std::size_t budget);
 
 }  // namespace tarnwell::documents

@@ -4,6 +4,7 @@
 
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
+#include "engine/documents/MailHeaders.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -39,23 +40,28 @@ std::string_view SkipBlanks(std::string_view text) {
     return text.substr(i);
 }
 
-// A page's markup begins, after blanks, an XML declaration and comments, with a doctype
-// naming html or with the html element itself.
-bool LooksLikeHtml(std::string_view text) {
+// The markup after blanks, an XML declaration and comments; empty when one is not closed.
+std::string_view SkipProlog(std::string_view text) {
     for (;;) {
         text = SkipBlanks(text);
         if (StartsWith(text, "<?xml")) {
             const std::size_t end = text.find("?>");
-            if (end == std::string_view::npos) return false;
+            if (end == std::string_view::npos) return {};
             text.remove_prefix(end + 2);
         } else if (StartsWith(text, "<!--")) {
             const std::size_t end = text.find("-->", 4);
-            if (end == std::string_view::npos) return false;
+            if (end == std::string_view::npos) return {};
             text.remove_prefix(end + 3);
         } else {
-            break;
+            return text;
         }
     }
+}
+
+// A page's markup begins, after the prolog, with a doctype naming html or with the html
+// element itself.
+bool LooksLikeHtml(std::string_view text) {
+    text = SkipProlog(text);
     for (std::string_view opening : {std::string_view("<!doctype"), std::string_view("<html")}) {
         if (!StartsWithNoCase(text, opening)) continue;
         std::string_view rest = text.substr(opening.size());
@@ -66,33 +72,24 @@ bool LooksLikeHtml(std::string_view text) {
     return false;
 }
 
-// A message begins with its header block: fields "Name: value", continued on lines that
-// begin with a blank, up to an empty line. It counts as an e-mail when a MIME-Version
-// field is among the fields seen.
-bool LooksLikeEmail(std::string_view text) {
-    bool first = true;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        const bool complete = end != std::string_view::npos;
-        if (!complete) end = text.size();
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(complete ? end + 1 : end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) return false;  // the header block ended without MIME-Version
-        if (line[0] == ' ' || line[0] == '\t') {
-            if (first) return false;
-            continue;
-        }
-        first = false;
-        const std::size_t colon = line.find(':');
-        if (colon == 0 || colon == std::string_view::npos) return false;
-        for (std::size_t i = 0; i < colon; ++i) {
-            const auto c = static_cast<unsigned char>(line[i]);
-            if (c <= 32 || c >= 127) return false;
-        }
-        if (StartsWithNoCase(line, "MIME-Version:")) return true;
+// A flat XML OpenDocument text: the root office:document, its office:mimetype attribute
+// (in the head) naming a text or one of its variants.
+bool LooksLikeFlatOdt(std::string_view text) {
+    text = SkipProlog(text);
+    constexpr std::string_view kRoot = "<office:document";
+    if (!StartsWith(text, kRoot) || text.size() == kRoot.size() || !IsBlank(text[kRoot.size()])) {
+        return false;
     }
-    return false;
+    const std::string_view tag = text.substr(0, text.find('>'));
+    return tag.find("office:mimetype=\"application/vnd.oasis.opendocument.text") !=
+           std::string_view::npos;
+}
+
+// A message begins with its header block (see FindHeaderBlock); it counts as an e-mail
+// when a MIME-Version field is among its fields.
+bool LooksLikeEmail(std::string_view text) {
+    const std::optional<HeaderBlock> block = FindHeaderBlock(text);
+    return block && block->mimeVersion;
 }
 
 // UTF-16 without a mark, recognised only in text of the Latin range: no unit is U+0000,
@@ -148,8 +145,10 @@ Format ZipFormat(std::string_view head, std::string_view path) {
         if (StartsWith(name, "word/")) return Format::Docx;
         at += 4;
     }
-    if (HasExtension(path, ".docx")) return Format::Docx;
-    if (HasExtension(path, ".odt")) return Format::Odt;
+    for (const std::string_view word : {".docx", ".dotx", ".docm", ".dotm"}) {
+        if (HasExtension(path, word)) return Format::Docx;
+    }
+    if (HasExtension(path, ".odt") || HasExtension(path, ".ott")) return Format::Odt;
     return Format::Zip;
 }
 
@@ -158,6 +157,7 @@ Format ContentFormat(std::string_view text, std::string_view path) {
         return Format::Html;
     }
     if (HasExtension(path, ".eml") || LooksLikeEmail(text)) return Format::Email;
+    if (HasExtension(path, ".fodt") || LooksLikeFlatOdt(text)) return Format::FlatOdt;
     return Format::Text;
 }
 

@@ -95,21 +95,32 @@ std::optional<std::string> ConvertToText(std::string_view bytes, std::string_vie
             decoded = DecodeUtf16(bytes.substr(marked ? 2 : 0), big, memory);
             text = decoded;
         }
+        // The decoded text of a file with a mark, as it is.
+        auto asText = [&]() -> std::optional<std::string> {
+            if (kind.encoding == Encoding::Bytes) return std::nullopt;
+            if (kind.encoding == Encoding::Utf8Mark) {
+                if (text.size() > budget) throw DocumentError(failures::kTooLarge);
+                return std::string(text);
+            }
+            return std::move(decoded);
+        };
         switch (kind.format) {
             case Format::Text:
-                if (kind.encoding == Encoding::Utf8Mark) {
-                    if (text.size() > budget) throw DocumentError(failures::kTooLarge);
-                    return std::string(text);
-                }
-                return decoded;
+                return asText();
             case Format::Pdf:
             case Format::Zip:
             case Format::Docx:
             case Format::Odt:
                 return ConvertWithModule(kind.format, bytes, budget, yield);
+            case Format::FlatOdt:
             case Format::Html:
-            case Format::Email:
                 return ConvertWithModule(kind.format, text, budget, yield);
+            case Format::Email: {
+                // A .eml that holds no message is read as the text it is.
+                std::optional<std::string> converted =
+                    ConvertWithModule(kind.format, text, budget, yield);
+                return converted ? std::move(converted) : asText();
+            }
         }
     } catch (const std::bad_alloc&) {
         // Only this document is lost: its report says so and the run goes on.

@@ -25,13 +25,14 @@ enum class Encoding {
 };
 
 enum class Format {
-    Text,   // read line by line as it is
-    Pdf,    // begins with %PDF-
-    Zip,    // a ZIP archive: a DOCX or ODT text when it holds one, else bytes
-    Docx,   // a ZIP archive whose first entries name word/ parts, or named .docx
-    Odt,    // a ZIP archive whose mimetype entry says OpenDocument text, or named .odt
-    Html,   // a doctype or <html> at the start, or the extension .htm or .html
-    Email,  // the extension .eml, or a header block with MIME-Version:
+    Text,     // read line by line as it is
+    Pdf,      // begins with %PDF-
+    Zip,      // a ZIP archive: a DOCX or ODT text when it holds one, else bytes
+    Docx,     // a ZIP archive whose first entries name word/ parts, or named .docx and alike
+    Odt,      // a ZIP archive whose mimetype entry says OpenDocument text, or named .odt/.ott
+    FlatOdt,  // an XML office:document of an OpenDocument text (.fodt)
+    Html,     // a doctype or <html> at the start, or the extension .htm or .html
+    Email,    // the extension .eml, or a header block with MIME-Version:
 };
 
 struct Detection {

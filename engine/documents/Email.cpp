@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/documents/Converters.h"
+#include "engine/documents/MailHeaders.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -61,11 +62,35 @@ void AppendPart(GMimeObject* part, TextBuilder& out) {
 
 }  // namespace
 
-std::string EmailToText(std::string_view bytes, std::size_t budgetBytes) {
+std::optional<std::string> EmailToText(std::string_view bytes, std::size_t budgetBytes) {
+    // No field of a message at the start (a saved digest, notes): a text, read as such.
+    const std::optional<HeaderBlock> block = FindHeaderBlock(bytes);
+    if (!block || !block->messageField) return std::nullopt;
+
     static std::once_flag initialised;
     std::call_once(initialised, [] { g_mime_init(); });
 
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    Budget budget(budgetBytes);
+    // The parser wants the fields at the very start and an empty line after them: what
+    // lies before the first field goes, and a body that follows the fields directly gets
+    // its empty line, so that its parts are parsed rather than read as lines of text.
+    std::string repaired;
+    std::string_view message = bytes;
+    if (block->begin > 0 || !block->emptyLineEnds) {
+        budget.Take(bytes.size() + 2);
+        const std::string_view fields = bytes.substr(block->begin, block->end - block->begin);
+        repaired.reserve(bytes.size() + 2);
+        repaired.append(fields);
+        if (!block->emptyLineEnds) {
+            if (!fields.empty() && fields.back() != '\n') repaired += '\n';
+            const bool crlf = fields.size() >= 2 && fields[fields.size() - 2] == '\r';
+            repaired += crlf ? "\r\n" : "\n";
+        }
+        repaired.append(bytes.substr(block->end));
+        message = repaired;
+    }
+
+    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     // GMime stops following parts past a nesting depth of its own and says so only through
@@ -79,15 +104,14 @@ std::string EmailToText(std::string_view bytes, std::size_t budgetBytes) {
             if (code == GMIME_CRIT_NESTING_OVERFLOW) *static_cast<bool*>(flag) = true;
         },
         &tooDeep);
-    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options.get()));
+    Ref<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), options.get()));
     if (tooDeep) throw DocumentError(failures::kEmailTooDeep);
-    if (!message) throw DocumentError(failures::kDamagedEmail);
+    if (!parsed) throw DocumentError(failures::kDamagedEmail);
 
-    Budget budget(budgetBytes);
     TextBuilder out(budget);
     // The parts in message order, without recursion: a stack of those still to read.
     std::vector<GMimeObject*> pending;
-    if (GMimeObject* body = g_mime_message_get_mime_part(message.get())) pending.push_back(body);
+    if (GMimeObject* body = g_mime_message_get_mime_part(parsed.get())) pending.push_back(body);
     while (!pending.empty()) {
         GMimeObject* part = pending.back();
         pending.pop_back();

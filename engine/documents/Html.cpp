@@ -74,10 +74,13 @@ GumboOutput* Parse(const GumboOptions* options, std::string_view html, ParseMemo
 }
 
 // How many line breaks an element asks for before and after itself: 2 (a blank line) for a
-// paragraph, 1 for the other blocks, 0 for inline elements.
-int BreaksAround(GumboTag tag) {
+// paragraph and a rule, 1 for the other blocks, 0 for inline elements. A paragraph inside a
+// list item is a line of its own: a list shows one item per line.
+int BreaksAround(GumboTag tag, bool inListItem) {
     switch (tag) {
         case GUMBO_TAG_P:
+            return inListItem ? 1 : 2;
+        case GUMBO_TAG_HR:
             return 2;
         case GUMBO_TAG_ADDRESS:
         case GUMBO_TAG_ARTICLE:
@@ -105,7 +108,6 @@ int BreaksAround(GumboTag tag) {
         case GUMBO_TAG_H6:
         case GUMBO_TAG_HEADER:
         case GUMBO_TAG_HGROUP:
-        case GUMBO_TAG_HR:
         case GUMBO_TAG_LI:
         case GUMBO_TAG_LEGEND:
         case GUMBO_TAG_MAIN:
@@ -189,6 +191,14 @@ class Layout {
     }
     void AskBreaks(int count) { breaks_ = std::max(breaks_, count); }
     void Space() { space_ = true; }
+    // A line laid out already (a row of a table), on a line of its own.
+    void Line(std::string_view line) {
+        Flush();
+        out_.EndLineIfAny();
+        out_.Append(line);
+        out_.EndLine();
+        space_ = false;
+    }
 
   private:
     void Flush() {
@@ -207,24 +217,33 @@ class Layout {
     bool space_ = false;
 };
 
-void WriteText(const GumboNode* root, TextBuilder& out) {
-    Layout layout(out);
+// Tables within tables laid out in columns; the rows of deeper ones come cell after cell.
+constexpr int kColumnTables = 8;
+
+void WriteRow(const GumboNode* row, Layout& layout, TextBuilder& out, int tables,
+              int keepWhitespace);
+
+// Writes the content of `root` through `layout`. `tables` counts the table rows around it,
+// `keepWhitespace` the elements around it that keep white space.
+void WriteTree(const GumboNode* root, Layout& layout, TextBuilder& out, int tables,
+               int keepWhitespace) {
     struct Open {
         const GumboNode* node;
         unsigned next;  // the child to visit next
     };
     std::vector<Open> stack{{root, 0}};
-    int keepWhitespace = 0;
+    int listItems = 0;  // list items open around the current node
     while (!stack.empty()) {
         Open& top = stack.back();
         const GumboVector* children = top.node->type == GUMBO_NODE_DOCUMENT
                                           ? &top.node->v.document.children
                                           : &top.node->v.element.children;
         if (top.next == children->length) {
-            if (top.node->type == GUMBO_NODE_ELEMENT) {
+            if (top.node->type == GUMBO_NODE_ELEMENT && stack.size() > 1) {
                 const GumboTag tag = top.node->v.element.tag;
-                layout.AskBreaks(BreaksAround(tag));
+                layout.AskBreaks(BreaksAround(tag, listItems > 0));
                 if (KeepsWhitespace(tag)) --keepWhitespace;
+                if (tag == GUMBO_TAG_LI) --listItems;
             }
             stack.pop_back();
             continue;
@@ -243,11 +262,16 @@ void WriteText(const GumboNode* root, TextBuilder& out) {
                     layout.Break();
                     break;
                 }
+                if (tag == GUMBO_TAG_TR && tables < kColumnTables) {
+                    WriteRow(child, layout, out, tables + 1, keepWhitespace);
+                    break;
+                }
                 if ((tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) &&
                     child->index_within_parent > 0) {
                     layout.Space();  // cells of a row stand side by side
                 }
-                layout.AskBreaks(BreaksAround(tag));
+                if (tag == GUMBO_TAG_LI) ++listItems;
+                layout.AskBreaks(BreaksAround(tag, listItems > 0));
                 if (KeepsWhitespace(tag)) ++keepWhitespace;
                 stack.push_back({child, 0});
                 break;
@@ -256,6 +280,76 @@ void WriteText(const GumboNode* root, TextBuilder& out) {
                 break;  // comments and template contents are not shown
         }
     }
+}
+
+// A table row as a browser lays it out: its cells side by side, each a column of the lines
+// of its own content (blocks inside a cell break lines in that column only). Line i of
+// the row is line i of every cell that has one, a space between them; blank lines at the
+// top and bottom of a cell go.
+void WriteRow(const GumboNode* row, Layout& layout, TextBuilder& out, int tables,
+              int keepWhitespace) {
+    std::vector<std::string> texts;
+    const GumboVector& children = row->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i) {
+        const auto* cell = static_cast<const GumboNode*>(children.data[i]);
+        if (cell->type != GUMBO_NODE_ELEMENT || IsHidden(cell) ||
+            (cell->v.element.tag != GUMBO_TAG_TD && cell->v.element.tag != GUMBO_TAG_TH)) {
+            continue;
+        }
+        TextBuilder one(out.budget());
+        Layout cellLayout(one);
+        WriteTree(cell, cellLayout, one, tables, keepWhitespace);
+        texts.push_back(one.Take());
+    }
+    std::vector<std::vector<std::string_view>> columns;
+    std::size_t lines = 0;
+    for (const std::string& text : texts) {
+        std::vector<std::string_view>& column = columns.emplace_back();
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            column.push_back(std::string_view(text).substr(at, end - at));
+            at = end + 1;
+        }
+        while (!column.empty() && column.back().empty()) column.pop_back();
+        std::size_t first = 0;
+        while (first < column.size() && column[first].empty()) ++first;
+        column.erase(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(first));
+        lines = std::max(lines, column.size());
+    }
+    // The cells' texts make way for the row's; the lists of their lines count while the
+    // row is laid out.
+    std::size_t listed = 0;
+    for (const std::vector<std::string_view>& column : columns) listed += column.size();
+    listed *= sizeof(std::string_view);
+    for (const std::string& text : texts) out.budget().Give(text.size());
+    out.budget().Take(listed);
+    layout.AskBreaks(1);
+    // The columns that still have lines, so that a row of many cells beside one long cell
+    // costs what its text costs.
+    std::vector<std::size_t> active(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) active[c] = c;
+    std::string line;
+    for (std::size_t i = 0; i < lines; ++i) {
+        line.clear();
+        std::size_t kept = 0;
+        for (const std::size_t c : active) {
+            const std::vector<std::string_view>& column = columns[c];
+            if (i >= column.size()) continue;
+            active[kept++] = c;
+            if (column[i].empty()) continue;
+            if (!line.empty()) line += ' ';
+            line += column[i];
+        }
+        active.resize(kept);
+        layout.Line(line);
+    }
+    out.budget().Give(listed);
+    layout.AskBreaks(1);
+}
+
+void WriteText(const GumboNode* root, TextBuilder& out) {
+    Layout layout(out);
+    WriteTree(root, layout, out, 0, 0);
 }
 
 }  // namespace

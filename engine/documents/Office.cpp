@@ -26,7 +26,29 @@ constexpr std::string_view kOdfOfficeNamespace = "urn:oasis:names:tc:opendocumen
 constexpr std::string_view kOdfStyleNamespace = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view kSvgNamespace =
     "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0";
-constexpr std::string_view kOdtMimeType = "application/vnd.oasis.opendocument.text";
+constexpr std::string_view kContentTypesNamespace =
+    "http://schemas.openxmlformats.org/package/2006/content-types";
+
+// The media types of OpenDocument texts: a text, and its template, master document and
+// web page variants ("application/vnd.oasis.opendocument.text-template", ...).
+bool IsOdfTextType(std::string_view type) {
+    constexpr std::string_view kText = "application/vnd.oasis.opendocument.text";
+    return type.substr(0, kText.size()) == kText &&
+           (type.size() == kText.size() || type[kText.size()] == '-');
+}
+
+// The content types of the main part of a WordprocessingML package: a document, a template,
+// and both with macros. Spreadsheets and presentations have main parts of other types.
+bool IsWordMainType(std::string_view type) {
+    for (const std::string_view main :
+         {"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+          "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+          "application/vnd.ms-word.document.macroEnabled.main+xml",
+          "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"}) {
+        if (type == main) return true;
+    }
+    return false;
+}
 
 // The parsed XML of a part takes several times its size, more for many small elements:
 // pugixml allocates through these, which charge the conversion's budget. A refused
@@ -323,6 +345,54 @@ long PartNumber(std::string_view name, std::string_view stem) {
     return number;
 }
 
+// The text of the office:body below `root`.
+void OdfBodyText(pugi::xml_node root, TextBuilder& out) {
+    const std::string office = PrefixOf(root, kOdfOfficeNamespace, "office:");
+    OdfText(root.child((office + "body").c_str()), out);
+}
+
+// Headers and footers live in the master pages below `root`, each kind once per page style.
+void OdfHeadersAndFooters(pugi::xml_node root, TextBuilder& out) {
+    const std::string office = PrefixOf(root, kOdfOfficeNamespace, "office:");
+    const std::string style = PrefixOf(root, kOdfStyleNamespace, "style:");
+    const pugi::xml_node pages = root.child((office + "master-styles").c_str());
+    std::vector<std::string> seen;
+    for (pugi::xml_node page : pages.children((style + "master-page").c_str())) {
+        for (pugi::xml_node block : page.children()) {
+            const std::string_view name = LocalName(block, style);
+            if (name.substr(0, 6) != "header" && name.substr(0, 6) != "footer") continue;
+            TextBuilder one(out.budget());
+            OdfText(block, one);
+            AppendUnlessSeen(one.Take(), seen, out);
+        }
+    }
+}
+
+// The main part that [Content_Types].xml names for a text (document, template, with or
+// without macros), without its leading slash. Empty when the list names none or cannot be
+// read; "-" when it names the main part of another kind (a workbook, a presentation).
+std::string WordMainPart(std::string_view types, Budget& budget) {
+    XmlBudget memory(budget);
+    pugi::xml_document document;
+    if (!document.load_buffer(types.data(), types.size())) return {};
+    const pugi::xml_node root = document.document_element();
+    const std::string prefix = PrefixOf(root, kContentTypesNamespace, "");
+    std::string found;
+    for (pugi::xml_node entry : root.children((prefix + "Override").c_str())) {
+        const std::string_view type = entry.attribute("ContentType").value();
+        std::string_view part = entry.attribute("PartName").value();
+        if (IsWordMainType(type)) {
+            while (!part.empty() && part.front() == '/') part.remove_prefix(1);
+            return std::string(part);
+        }
+        constexpr std::string_view kMain = ".main+xml";
+        if (type.size() > kMain.size() && type.substr(type.size() - kMain.size()) == kMain) {
+            found = "-";
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void OfficeXmlToText(std::string_view xml, OfficePart part, TextBuilder& out) {
@@ -342,35 +412,43 @@ void OfficeXmlToText(std::string_view xml, OfficePart part, TextBuilder& out) {
         case OfficePart::WordHeaderFooter:
             WordText(root, out);
             break;
-        case OfficePart::OdfBody: {
-            const std::string office = PrefixOf(root, kOdfOfficeNamespace, "office:");
-            OdfText(root.child((office + "body").c_str()), out);
+        case OfficePart::OdfBody:
+            OdfBodyText(root, out);
             break;
-        }
-        case OfficePart::OdfStyles: {
-            // Headers and footers live in the master pages, each kind once per page style.
-            const std::string office = PrefixOf(root, kOdfOfficeNamespace, "office:");
-            const std::string style = PrefixOf(root, kOdfStyleNamespace, "style:");
-            const pugi::xml_node pages = root.child((office + "master-styles").c_str());
-            std::vector<std::string> seen;
-            for (pugi::xml_node page : pages.children((style + "master-page").c_str())) {
-                for (pugi::xml_node block : page.children()) {
-                    const std::string_view name = LocalName(block, style);
-                    if (name.substr(0, 6) != "header" && name.substr(0, 6) != "footer") continue;
-                    TextBuilder one(budget);
-                    OdfText(block, one);
-                    AppendUnlessSeen(one.Take(), seen, out);
-                }
-            }
+        case OfficePart::OdfStyles:
+            OdfHeadersAndFooters(root, out);
             break;
-        }
+        case OfficePart::OdfFlat:
+            // One XML document holding both: the body, then the master pages.
+            OdfBodyText(root, out);
+            OdfHeadersAndFooters(root, out);
+            break;
     }
 }
 
 std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
                                         std::size_t budgetBytes, const YieldFunction& yield) {
     const Archive archive(bytes);
-    const bool docx = archive.IsOpen() && archive.Has("word/document.xml");
+    Budget budget(budgetBytes);
+    // A WordprocessingML package is told by its main part's content type, whatever the
+    // part's name and the file's extension (.docx, .dotx, .docm, .dotm); a package without
+    // a readable list of types by word/document.xml.
+    std::string mainPart;
+    if (archive.IsOpen() && archive.Has("[Content_Types].xml")) {
+        try {
+            const std::string types = archive.Read(
+                "[Content_Types].xml", budget, failures::kDamagedDocx, failures::kEncryptedDocx);
+            mainPart = WordMainPart(types, budget);
+            budget.Give(types.size());
+        } catch (const DocumentError&) {
+            mainPart.clear();
+        }
+    }
+    if (mainPart.empty() && archive.IsOpen() && archive.Has("word/document.xml")) {
+        mainPart = "word/document.xml";
+    }
+    if (mainPart == "-") mainPart.clear();
+    const bool docx = !mainPart.empty();
     const bool odt =
         archive.IsOpen() && !docx && archive.Has("mimetype") && archive.Has("content.xml");
     if (!docx && !odt) {
@@ -378,7 +456,6 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
         if (format == Format::Odt) throw DocumentError(failures::kDamagedOdt);
         return std::nullopt;  // some other archive, or no archive at all: its bytes
     }
-    Budget budget(budgetBytes);
     TextBuilder out(budget);
     const char* damaged = docx ? failures::kDamagedDocx : failures::kDamagedOdt;
     const char* encrypted = docx ? failures::kEncryptedDocx : failures::kEncryptedOdt;
@@ -396,12 +473,12 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
     };
 
     if (docx) {
-        convert("word/document.xml", OfficePart::WordBody, out);
-        // Headers, then footers, in the order of their numbers; a header repeated for the
-        // first page or for even pages is read once.
+        convert(mainPart.c_str(), OfficePart::WordBody, out);
+        // Headers, then footers (beside the main part), in the order of their numbers; a
+        // header repeated for the first page or for even pages is read once.
+        const std::string folder = mainPart.substr(0, mainPart.find_last_of('/') + 1);
         std::vector<std::string> seen;
-        for (const std::string_view stem :
-             {std::string_view("word/header"), std::string_view("word/footer")}) {
+        for (const std::string& stem : {folder + "header", folder + "footer"}) {
             std::vector<std::pair<long, std::string>> parts;
             for (std::string& name : archive.Names()) {
                 const long number = PartNumber(name, stem);
@@ -422,7 +499,7 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
     while (!mime.empty() && (mime.back() == '\n' || mime.back() == '\r' || mime.back() == ' ')) {
         mime.pop_back();
     }
-    if (mime != kOdtMimeType) return std::nullopt;  // a spreadsheet, a drawing, ...
+    if (!IsOdfTextType(mime)) return std::nullopt;  // a spreadsheet, a drawing, ...
     // An encrypted package lists the encryption of its parts in the manifest.
     if (archive.Has("META-INF/manifest.xml")) {
         const std::string manifest =
@@ -432,6 +509,13 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
     }
     convert("content.xml", OfficePart::OdfBody, out);
     if (archive.Has("styles.xml")) convert("styles.xml", OfficePart::OdfStyles, out);
+    return out.Take();
+}
+
+std::string FlatOdtToText(std::string_view xml, std::size_t budgetBytes) {
+    Budget budget(budgetBytes);
+    TextBuilder out(budget);
+    OfficeXmlToText(xml, OfficePart::OdfFlat, out);
     return out.Take();
 }
 

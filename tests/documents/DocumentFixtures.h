@@ -106,34 +106,39 @@ inline constexpr const char* kWordNs =
     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
 
+inline constexpr const char* kDocxMainType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+
 // A DOCX file: `body` is the content of <w:body>; each header and footer is the content of
-// its <w:hdr> or <w:ftr>.
+// its <w:hdr> or <w:ftr>. The main part has the content type `mainType` (a template's, a
+// macro-enabled file's) and the name `mainPart`, its headers and footers beside it.
 inline std::string MakeDocx(const std::string& body, const std::vector<std::string>& headers = {},
-                            const std::vector<std::string>& footers = {}) {
+                            const std::vector<std::string>& footers = {},
+                            const std::string& mainType = kDocxMainType,
+                            const std::string& mainPart = "word/document.xml") {
+    const std::string folder = mainPart.substr(0, mainPart.find_last_of('/') + 1);
     std::vector<ZipEntry> entries = {
         {"[Content_Types].xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-         "Extension=\"xml\" ContentType=\"application/xml\"/><Override "
-         "PartName=\"/word/document.xml\" "
-         "ContentType=\"application/"
-         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+         "Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/" +
+             mainPart + "\" ContentType=\"" + mainType + "\"/></Types>"},
         {"_rels/.rels",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
          "Id=\"rId1\" "
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-         "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-        {"word/document.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
-                                  "<w:document " + kWordNs + "><w:body>" + body +
-                                  "</w:body></w:document>"},
+         "officeDocument\" Target=\"" +
+             mainPart + "\"/></Relationships>"},
+        {mainPart, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + "<w:document " +
+                       kWordNs + "><w:body>" + body + "</w:body></w:document>"},
     };
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        entries.push_back({"word/header" + std::to_string(i + 1) + ".xml",
+        entries.push_back({folder + "header" + std::to_string(i + 1) + ".xml",
                            std::string("<w:hdr ") + kWordNs + ">" + headers[i] + "</w:hdr>"});
     }
     for (std::size_t i = 0; i < footers.size(); ++i) {
-        entries.push_back({"word/footer" + std::to_string(i + 1) + ".xml",
+        entries.push_back({folder + "footer" + std::to_string(i + 1) + ".xml",
                            std::string("<w:ftr ") + kWordNs + ">" + footers[i] + "</w:ftr>"});
     }
     return MakeZip(entries);
@@ -150,11 +155,15 @@ inline constexpr const char* kOdfNs =
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
     "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\"";
 
+inline constexpr const char* kOdtType = "application/vnd.oasis.opendocument.text";
+
 // An ODT file: `text` is the content of <office:text>; `masterPage` that of one
-// <style:master-page> in styles.xml (its headers and footers).
-inline std::string MakeOdt(const std::string& text, const std::string& masterPage = "") {
+// <style:master-page> in styles.xml (its headers and footers); `type` its mimetype entry
+// (a template's, ...).
+inline std::string MakeOdt(const std::string& text, const std::string& masterPage = "",
+                           const std::string& type = kOdtType) {
     std::vector<ZipEntry> entries = {
-        {"mimetype", "application/vnd.oasis.opendocument.text", true},
+        {"mimetype", type, true},
         {"content.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") +
                             "<office:document-content " + kOdfNs + "><office:body><office:text>" +
                             text + "</office:text></office:body></office:document-content>"},
@@ -166,9 +175,19 @@ inline std::string MakeOdt(const std::string& text, const std::string& masterPag
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><manifest:file-"
          "entry manifest:full-path=\"/\" "
-         "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/></manifest:manifest>"},
+         "manifest:media-type=\"" +
+             type + "\"/></manifest:manifest>"},
     };
     return MakeZip(entries);
+}
+
+// A flat XML ODT file with the same parts as MakeOdt's, in one document.
+inline std::string MakeFlatOdt(const std::string& text, const std::string& masterPage = "") {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + "<office:document " +
+           kOdfNs + " office:version=\"1.3\" office:mimetype=\"" + kOdtType +
+           "\"><office:master-styles><style:master-page style:name=\"Standard\">" + masterPage +
+           "</style:master-page></office:master-styles><office:body><office:text>" + text +
+           "</office:text></office:body></office:document>\n";
 }
 
 // UTF-8 text (Latin and BMP characters) as UTF-16, with or without its byte order mark.

@@ -139,6 +139,61 @@ TEST(ConvertTest, OdtParagraphsBreaksSpacesAndCellsBecomeLines) {
               "two\nHeader line\nFooter line\n");
 }
 
+TEST(ConvertTest, TemplatesAndVariantsAreReadByTheirContent) {
+    const std::string body = WordParagraph("12 Main St") + WordParagraph("Springfield, IL 62701");
+    const std::string header = WordParagraph("Acme Supply");
+    const std::string odfText = "<text:p>12 Main St</text:p><text:p>Springfield, IL 62701</text:p>";
+    const std::string odfMaster = "<style:header><text:p>Acme Supply</text:p></style:header>";
+    const std::string letter = "12 Main St\nSpringfield, IL 62701\nAcme Supply\n";
+    struct Variant {
+        const char* what;
+        std::string bytes;
+    };
+    const Variant variants[] = {
+        {"Word template",
+         MakeDocx(
+             body, {header}, {},
+             "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml")},
+        {"Word document with macros",
+         MakeDocx(body, {header}, {}, "application/vnd.ms-word.document.macroEnabled.main+xml")},
+        {"Word template with macros",
+         MakeDocx(body, {header}, {},
+                  "application/vnd.ms-word.template.macroEnabledTemplate.main+xml")},
+        {"main part named otherwise",
+         MakeDocx(body, {header}, {}, testing::kDocxMainType, "text/document2.xml")},
+        {"OpenDocument template",
+         MakeOdt(odfText, odfMaster, "application/vnd.oasis.opendocument.text-template")},
+        {"OpenDocument master document",
+         MakeOdt(odfText, odfMaster, "application/vnd.oasis.opendocument.text-master")},
+        {"flat XML OpenDocument", testing::MakeFlatOdt(odfText, odfMaster)},
+    };
+    // The content decides: neither the extension nor its absence matters.
+    for (const Variant& v : variants) {
+        for (const char* path : {"/in/file", "/in/letter.zip", "/in/letter.ott", "/in/l.dotm"}) {
+            EXPECT_EQ(Convert(v.bytes, path), letter) << v.what << " as " << path;
+        }
+    }
+    // A package whose main part is a workbook's, or an OpenDocument drawing, stays bytes.
+    EXPECT_EQ(Convert(MakeDocx(body, {}, {},
+                               "application/vnd.openxmlformats-officedocument.spreadsheetml."
+                               "sheet.main+xml",
+                               "xl/workbook.xml")),
+              "<not a document>");
+    EXPECT_EQ(Convert(MakeOdt(odfText, "", "application/vnd.oasis.opendocument.graphics-template")),
+              "<not a document>");
+    // A flat file of another kind is left as it is; a cut flat text is reported.
+    EXPECT_EQ(Convert("<?xml version=\"1.0\"?><office:document office:mimetype=\""
+                      "application/vnd.oasis.opendocument.spreadsheet\"></office:document>"),
+              "<not a document>");
+    const std::string flat = testing::MakeFlatOdt(odfText);
+    EXPECT_EQ(Failure(flat.substr(0, flat.size() - 40)), failures::kDamagedOdt);
+    // A cut template is named after what its extension says it was.
+    const std::string dotm = MakeDocx(body);
+    EXPECT_EQ(Failure(dotm.substr(0, 200), kBudget, "/in/letter.dotm"), failures::kDamagedDocx);
+    const std::string ott = MakeOdt(odfText);
+    EXPECT_EQ(Failure(ott.substr(0, 30), kBudget, "/in/letter.ott"), failures::kDamagedOdt);
+}
+
 TEST(ConvertTest, HtmlGivesTheVisibleTextWithItsLineBreaks) {
     ExpectTexts(
         {
@@ -150,6 +205,22 @@ TEST(ConvertTest, HtmlGivesTheVisibleTextWithItsLineBreaks) {
             {"cells of a row stand side by side",
              "<table><tr><td>Name</td> <td>Street</td></tr><tr><td>A</td><td>B</td></tr></table>",
              "Name Street\nA B\n"},
+            {"blocks inside cells break lines of their column only",
+             "<table><tr><th><p>Qty</p></th><td><div>3</div></td></tr>"
+             "<tr><td><p>Name</p><p>Acme</p></td><td>Phone</td></tr></table>",
+             "Qty 3\nName Phone\n\nAcme\n"},
+            {"an address cell beside a short one",
+             "<table><tr><td>Acme<br>12 Main St<br>Springfield, IL 62701</td><td>Tel. "
+             "555-0100</td></tr></table>",
+             "Acme Tel. 555-0100\n12 Main St\nSpringfield, IL 62701\n"},
+            {"a table in a cell",
+             "<table><tr><td><table><tr><td>x</td><td>y</td></tr></table>"
+             "</td><td>z</td></tr></table>",
+             "x y z\n"},
+            {"list items one per line, also when they hold paragraphs",
+             "<ul><li><p>One</p></li><li>Two<ol><li>Three</li></ol></li></ul>After",
+             "One\nTwo\nThree\nAfter\n"},
+            {"a rule is a blank line", "a<hr>b", "a\n\nb\n"},
             {"pre keeps its blanks", "<pre>a   b\n  c</pre>d", "a   b\n  c\nd\n"},
             {"hidden and template content", "<div hidden>x</div><template>y</template><b>z</b>",
              "z\n"},
@@ -189,6 +260,40 @@ TEST(ConvertTest, EmailGivesItsTextPartsDecoded) {
              "First & foremost\n\nForwarded 9 Elm St\n"},
         },
         "/in/mail.eml");
+}
+
+// Messages that mail readers accept although they bend the format: the fields are found,
+// the parts parsed, and neither boundaries nor markup come out as text.
+TEST(ConvertTest, EmailIsReadAsLenientlyAsMailReadersReadIt) {
+    const std::string parts =
+        "--alt 60601\r\nContent-Type: text/plain\r\n\r\n12 Main St\r\nSpringfield, IL "
+        "62701\r\n--alt 60601\r\nContent-Type: text/html\r\n\r\n<p>12 Main St<br>Springfield, "
+        "IL 62701</p>\r\n--alt 60601--\r\n";
+    const std::string multipart =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"alt 60601\"\r\n";
+    ExpectTexts(
+        {
+            {"no empty line after the fields", "From: a@example.com\r\n" + multipart + parts,
+             "12 Main St\nSpringfield, IL 62701\n"},
+            {"a blank line and a blank before the first field",
+             "\r\n From: a@example.com\r\nMIME-Version: 1.0\r\nContent-Type: text/html\r\n\r\n"
+             "<div>12 Main St</div><div>Springfield, IL 62701</div>\r\n",
+             "12 Main St\nSpringfield, IL 62701\n"},
+            {"an mbox separator line and LF endings",
+             "From a@example.com Mon Jan  5 09:00:00 2026\nFrom: a@example.com\nSubject: x\n"
+             "12 Main St\n",
+             "12 Main St\n"},
+            {"a field with a blank before its colon",
+             "Subject : Order\r\nFrom: a@example.com\r\n\r\n12 Main St\r\n", "12 Main St\n"},
+        },
+        "/in/mail.eml");
+    // No field of a message at the start: the text as it is, read by the caller.
+    EXPECT_EQ(Convert("Saved digest\n\n12 Main St\nSpringfield, IL 62701\n", "/in/mail.eml"),
+              "<not a document>");
+    EXPECT_EQ(Convert("Note: kept\n12 Main St\n", "/in/mail.eml"), "<not a document>");
+    // ... decoded when it carries a mark.
+    EXPECT_EQ(Convert(MakeUtf16("Digest\r\n12 Main St\r\n", false, true), "/in/mail.eml"),
+              "Digest\r\n12 Main St\r\n");
 }
 
 TEST(ConvertTest, ArchivesOfOtherKindsAreNoDocuments) {

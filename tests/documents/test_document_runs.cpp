@@ -67,6 +67,39 @@ std::vector<Letter> Letters() {
          "</body></html>",
          {"Attn: HTML", "6 Web Ct", "Iota, ID 83008"}},
         {"mail.eml", mail, {"Attn: Mail", "7 Post Rd", "Kappa, ME 04009"}},
+        {"letter.ott",
+         MakeOdt("<text:p>Template Co</text:p><text:p>Attn: Template</text:p>"
+                 "<text:p>11 Form Rd</text:p><text:p>Omicron, OH 44011</text:p>",
+                 "", "application/vnd.oasis.opendocument.text-template"),
+         {"Attn: Template", "11 Form Rd", "Omicron, OH 44011"}},
+        {"letter.dotm",
+         MakeDocx(WordParagraph("Macro Co") + WordParagraph("Attn: Macro") +
+                      WordParagraph("12 Script St") + WordParagraph("Pi, PA 15012"),
+                  {}, {}, "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"),
+         {"Attn: Macro", "12 Script St", "Pi, PA 15012"}},
+        {"letter.fodt",
+         MakeFlatOdt("<text:p>Flat Co</text:p><text:p>Attn: Flat</text:p>"
+                     "<text:p>13 Level Ave</text:p><text:p>Rho, RI 02813</text:p>"),
+         {"Attn: Flat", "13 Level Ave", "Rho, RI 02813"}},
+        // Messages that mail readers take although they bend the format: no empty line
+        // after the fields (the boundary ends in digits), a blank before the first field,
+        // no fields at all.
+        {"nobreak.eml",
+         "From: Lenient Co <a@example.com>\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/alternative; boundary=\"alt 60601\"\r\n"
+         "--alt 60601\r\nContent-Type: text/plain\r\n\r\n"
+         "Lenient Co\r\nAttn: Lenient\r\n8 Loose Ln\r\nLambda, IL 60602\r\n"
+         "--alt 60601\r\nContent-Type: text/html\r\n\r\n"
+         "<p>Lenient Co<br>8 Loose Ln<br>Lambda, IL 60602</p>\r\n--alt 60601--\r\n",
+         {"Attn: Lenient", "8 Loose Ln", "Lambda, IL 60602"}},
+        {"indented.eml",
+         "\r\n From: Indent Co <x@example.com>\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: text/html\r\n\r\n"
+         "<p>Indent Co<br>Attn: Indent<br>9 Space Ave<br>Mu, MN 55009</p>\r\n",
+         {"Attn: Indent", "9 Space Ave", "Mu, MN 55009"}},
+        {"digest.eml",
+         "Saved digest\n\nNu Co\nAttn: Nu\n10 Plain Pl\nNu, NE 68010\n",
+         {"Attn: Nu", "10 Plain Pl", "Nu, NE 68010"}},
     };
 }
 

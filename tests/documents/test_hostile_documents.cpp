@@ -40,10 +40,10 @@ TEST(HostileDocumentTest, DeeplyNestedMarkupIsWalkedWithoutRecursion) {
     // Deeper than any real page: refused before the parser would spend minutes on it.
     EXPECT_EQ(Outcome("<!DOCTYPE html>" + Repeat("<div>", kDepth), "/in/deeper.html"),
               std::string("failure: ") + failures::kHtmlTooDeep);
-    // Paragraphs and list items left open do not nest.
+    // Paragraphs and list items left open do not nest (a paragraph in an item is a line).
     EXPECT_EQ(
-        Outcome("<!DOCTYPE html>" + Repeat("<p>a<li>b", kDepth / 10), "/in/flat.html").substr(0, 6),
-        "a\n\nb\n\n");
+        Outcome("<!DOCTYPE html>" + Repeat("<p>a<li>b", kDepth / 10), "/in/flat.html").substr(0, 8),
+        "a\n\nb\na\nb");
     EXPECT_EQ(Outcome(testing::MakeDocx(Repeat("<w:sdt><w:sdtContent>", kDepth) +
                                         testing::WordParagraph("9 Elm St, Elm WA 98001") +
                                         Repeat("</w:sdtContent></w:sdt>", kDepth)),

@@ -2,6 +2,7 @@
 // that cannot be parsed.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/documents/Converters.h"
@@ -12,7 +13,8 @@ using namespace tarnwell::documents;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string message(reinterpret_cast<const char*>(data), size);
     try {
-        tarnwell::fuzz::CheckConvertedText(EmailToText(message, std::size_t(1) << 24));
+        const std::optional<std::string> text = EmailToText(message, std::size_t(1) << 24);
+        if (text) tarnwell::fuzz::CheckConvertedText(*text);
     } catch (const DocumentError&) {
     }
     return 0;

@@ -23,6 +23,7 @@
 #include "platform/qt/QtYielder.h"
 #include "window/ApplicationTitle.h"
 #include "window/Form1.h"
+#include "window/ListEvents.h"
 #include "window/OutwardAddresses.h"
 #include "window/QtExtractionHost.h"
 

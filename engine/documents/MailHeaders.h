@@ -1,0 +1,125 @@
+#pragma once
+
+// The header block of a message found as lenient mail readers find it: blank lines and
+// blanks before the first field, and an mbox "From " separator line, are passed over; the
+// block ends at an empty line or at the first line that is no field and no continuation.
+// Shared by detection and the e-mail converter.
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace tarnwell::documents {
+
+struct HeaderBlock {
+    std::size_t begin = 0;  // where the first field begins
+    std::size_t end = 0;    // where the block ends: at its empty line, or at the line that ended it
+    bool emptyLineEnds = false;  // an empty line ends the block (else a line of the body does)
+    bool messageField = false;   // a field every message may carry is among the fields
+    bool mimeVersion = false;    // MIME-Version: is among them
+};
+
+namespace mail_detail {
+
+inline bool IsFieldNameChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 32 && u < 127 && c != ':';
+}
+
+inline bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The field's name when `line` is a field "Name: value" (blanks allowed before the colon,
+// as old mail writes them), else empty.
+inline std::string_view FieldName(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && IsFieldNameChar(line[i])) ++i;
+    const std::string_view name = line.substr(0, i);
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (name.empty() || i >= line.size() || line[i] != ':') return {};
+    return name;
+}
+
+// The fields that tell a message apart from a text that merely begins "Note: ...".
+inline bool IsMessageField(std::string_view name) {
+    static constexpr std::string_view kFields[] = {"From",
+                                                   "To",
+                                                   "Cc",
+                                                   "Bcc",
+                                                   "Subject",
+                                                   "Date",
+                                                   "Message-ID",
+                                                   "Reply-To",
+                                                   "Sender",
+                                                   "Received",
+                                                   "Return-Path",
+                                                   "MIME-Version",
+                                                   "Content-Type",
+                                                   "In-Reply-To",
+                                                   "References",
+                                                   "Delivered-To",
+                                                   "Content-Transfer-Encoding"};
+    if (name.size() > 2 && SameNoCase(name.substr(0, 2), "X-")) return true;
+    return std::any_of(std::begin(kFields), std::end(kFields),
+                       [&](std::string_view field) { return SameNoCase(name, field); });
+}
+
+}  // namespace mail_detail
+
+// The header block at the start of `text`, or nothing when the text begins with no field.
+inline std::optional<HeaderBlock> FindHeaderBlock(std::string_view text) {
+    using namespace mail_detail;
+    HeaderBlock block;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (first) {
+            // Before the first field: blank lines, blanks, an mbox separator line.
+            const std::size_t content = line.find_first_not_of(" \t\f");
+            if (content == std::string_view::npos ||
+                (block.begin == 0 && at == 0 && line.substr(0, 5) == "From ")) {
+                at = next;
+                continue;
+            }
+            const std::string_view name = FieldName(line.substr(content));
+            if (name.empty()) return std::nullopt;
+            first = false;
+            block.begin = at + content;
+            block.messageField = IsMessageField(name);
+            block.mimeVersion = SameNoCase(name, "MIME-Version");
+            at = next;
+            continue;
+        }
+        if (line.empty()) {
+            block.end = at;
+            block.emptyLineEnds = true;
+            return block;
+        }
+        if (line[0] != ' ' && line[0] != '\t') {
+            const std::string_view name = FieldName(line);
+            if (name.empty()) {
+                block.end = at;
+                return block;
+            }
+            block.messageField = block.messageField || IsMessageField(name);
+            block.mimeVersion = block.mimeVersion || SameNoCase(name, "MIME-Version");
+        }
+        at = next;
+    }
+    if (first) return std::nullopt;
+    block.end = text.size();
+    return block;
+}
+
+}  // namespace tarnwell::documents

@@ -1,0 +1,147 @@
+#include "window/ListEvents.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
+#include <algorithm>
+
+#include "inputs/InputFileList.h"
+
+namespace tarnwell {
+
+namespace {
+
+// Local files of a drag, in the drag's order; empty when the drag carries anything else.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+// The row the removal commands take: the current row when it is selected, else the first
+// selected row; -1 for none.
+int SelectedRowOf(const QTableView* list) {
+    const QItemSelectionModel* selection = list->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isSelected(current)) return current.row();
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void SelectRowAfterRemoval(QTableView* list, int removedRow) {
+    const int count = list->model()->rowCount();
+    if (removedRow < 0 || count == 0) return;
+    const QModelIndex next = list->model()->index(std::min(removedRow, count - 1), 0);
+    list->selectionModel()->setCurrentIndex(
+        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+int KeyCodeOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_PageUp:
+            return 33;
+        case Qt::Key_PageDown:
+            return 34;
+        case Qt::Key_End:
+            return 35;
+        case Qt::Key_Home:
+            return 36;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Delete:
+            return kDeleteKey;
+        default:
+            break;
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)) {
+        return qtKey;
+    }
+    return 0;
+}
+
+ListEvents::ListEvents(QTableView* list, ListHandlers handlers)
+    : QObject(list), list_(list), handlers_(std::move(handlers)) {
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+}
+
+bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == list_ && type == QEvent::KeyPress && handlers_.keyDown) {
+        return KeyPressed(static_cast<QKeyEvent*>(event)->key());
+    }
+    if (watched != list_->viewport()) return false;
+    if (type == QEvent::MouseButtonDblClick && handlers_.doubleClick) {
+        handlers_.doubleClick();
+        return true;
+    }
+    if (handlers_.drop) return Dragged(event);
+    return false;
+}
+
+bool ListEvents::KeyPressed(int qtKey) {
+    const int code = KeyCodeOf(qtKey);
+    const int before = list_->model()->rowCount();
+    const int row = SelectedRowOf(list_);
+    handlers_.keyDown(code);
+    if (list_->model()->rowCount() < before) SelectRowAfterRemoval(list_, row);
+    return code == kDeleteKey;
+}
+
+bool ListEvents::Dragged(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedPaths(drag->mimeData()).empty()) {
+                drag->ignore();
+            } else {
+                drag->acceptProposedAction();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::vector<std::string> paths = DroppedPaths(drop->mimeData());
+            if (paths.empty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            handlers_.drop(paths);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace tarnwell

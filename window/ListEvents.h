@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTableView;
+
+namespace tarnwell {
+
+// The key code of a key as the list handlers know it (46 for Delete); 0 for keys they
+// have no code for.
+int KeyCodeOf(int qtKey);
+
+// What a list does with its keys, double-clicks and drops of files. Each handler reports
+// its own failures; a handler left empty leaves its events to the list.
+struct ListHandlers {
+    std::function<void(int keyCode)> keyDown;
+    std::function<void()> doubleClick;
+    std::function<void(const std::vector<std::string>& paths)> drop;  // local files only
+};
+
+// Hands a list's key presses, double-clicks and file drops to its handlers. Delete goes no
+// further than the handler; after a key removed rows, the row that moved up into the
+// removed one's place (or the new last row) is current and selected, so a second Delete
+// removes it in turn.
+class ListEvents : public QObject {
+  public:
+    ListEvents(QTableView* list, ListHandlers handlers);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool KeyPressed(int qtKey);
+    bool Dragged(QEvent* event);
+
+    QTableView* list_;
+    ListHandlers handlers_;
+};
+
+}  // namespace tarnwell
