@@ -3,10 +3,10 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 
@@ -144,7 +144,7 @@ void WindowLayout::FitToScreen() {
     window_.resize(OpeningSize(DesignedSize(), available, frame));
 }
 
-void WindowLayout::FollowColumnWidth(QTableView* list) {
+void WindowLayout::FollowColumnWidth(ResultsView* list) {
     if (followed_ != list) {
         if (followed_) followed_->removeEventFilter(this);
         followed_ = list;
@@ -159,9 +159,9 @@ void WindowLayout::SetFollowedWidth(bool always) {
     const int extra = std::max(0, followed_->width() - designed);
     const int width = DesignedColumnWidth() + extra;
     // A column the user has sized by hand keeps its width.
-    if (!always && followed_->columnWidth(0) != followedWidth_) return;
+    if (!always && followed_->ColumnWidth() != followedWidth_) return;
     followedWidth_ = width;
-    followed_->setColumnWidth(0, width);
+    followed_->SetColumnWidth(width);
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
