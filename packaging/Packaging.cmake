@@ -87,7 +87,8 @@ endforeach()
 
 # What the packages hold, built without the tests and benchmarks (make package).
 add_custom_target(tarnwell_package_parts)
-foreach(target tarnwell-extract tarnwell-documents tarnwell_man_page tarnwell tarnwell_python)
+foreach(target tarnwell-extract ${tarnwell_converter_modules} tarnwell_man_page tarnwell
+        tarnwell_python)
     if(TARGET ${target})
         add_dependencies(tarnwell_package_parts ${target})
     endif()

@@ -300,6 +300,7 @@ void Form1::ApplySkin(const std::string& skinPath) {
         throw Failure(ToUtf8(file.errorString()));
     }
     setStyleSheet(QString::fromUtf8(file.readAll()));
+    KeepListRows();  // the skin may change the lists' header and frame
 }
 
 // The option controls --------------------------------------------------------------------

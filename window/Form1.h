@@ -120,6 +120,8 @@ class Form1 : public QWidget, private OptionControls {
     void SetTabOrder();
     QPushButton* MakeButton(int number, const char* text, QRect geometry, Span span, Band band);
     QTableView* MakeList(const char* name, const char* toolTip, QRect geometry, Band band);
+    // The lists' least heights for the layout.
+    void KeepListRows();
 
     void ConnectEvents();
     void ApplySkin(const std::string& skinPath);

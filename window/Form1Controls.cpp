@@ -203,6 +203,17 @@ void Form1::BuildControls() {
     text2_->setAccessibleName(QStringLiteral("Lines below"));
     progressBar1_->setAccessibleName(QString::fromUtf8(kProgressIdleText));
     BuildStrictZipBox();
+    KeepListRows();
+}
+
+void Form1::KeepListRows() {
+    // At the window's least height each list still shows its header and four whole rows.
+    constexpr int kRows = 4;
+    auto floor = [](const QTableView* list) {
+        return 2 * list->frameWidth() + list->horizontalHeader()->sizeHint().height() +
+               kRows * list->verticalHeader()->defaultSectionSize();
+    };
+    layout_->SetListFloors(floor(listView1_), floor(listView2_));
 }
 
 // The strict ZIP rule, in the frame's free right-hand part below the paragraph mode.

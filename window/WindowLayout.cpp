@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,8 @@ namespace {
 constexpr int kTwipsPerInch = 1440;
 constexpr int kClientWidth = 8040;
 constexpr int kClientHeight = 12165;  // the controls need 12045; the rest is the bottom margin
-// The least height the controls are laid out at: the two lists shrink to about two rows
-// each. A smaller window scrolls.
-constexpr int kMinimumClientHeight = 9000;
+// How much of each gap between the bands a short window takes: the gaps are 90 to 135.
+constexpr int kGapSlack = 45;
 // Room for the window manager's title bar and borders, where the window cannot ask for
 // its real frame yet (before it first shows).
 constexpr int kFrameAllowanceX = 16;
@@ -28,7 +28,52 @@ constexpr int kListWidth = 7800;
 
 }  // namespace
 
-QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra) {
+namespace {
+
+// How far the bands of a window `extraHeight` pixels taller than designed (shorter where
+// negative) move down, and how much taller the two lists get.
+struct Bands {
+    int move[5] = {};  // by Band
+    int inputGrowth = 0;
+    int resultsGrowth = 0;
+};
+
+Bands BandsFor(int extraHeight, const Slack& slack) {
+    Bands bands;
+    int gapCut[4] = {};
+    if (extraHeight >= 0) {
+        bands.inputGrowth = extraHeight / 3;
+        bands.resultsGrowth = extraHeight - bands.inputGrowth;
+    } else {
+        int shortage = -extraHeight;
+        shortage -= std::min(shortage, slack.bottomMargin);
+        const int listSlack = slack.inputList + slack.resultsList;
+        const int fromLists = std::min(shortage, listSlack);
+        shortage -= fromLists;
+        int inputCut = listSlack > 0 ? fromLists * slack.inputList / listSlack : 0;
+        int resultsCut = fromLists - inputCut;
+        const int fromGaps = std::min(shortage, 4 * slack.perGap);
+        shortage -= fromGaps;
+        for (int gap = 0; gap < 4; ++gap) gapCut[gap] = fromGaps / 4 + (gap < fromGaps % 4 ? 1 : 0);
+        inputCut += shortage / 3;
+        resultsCut += shortage - shortage / 3;
+        bands.inputGrowth = -inputCut;
+        bands.resultsGrowth = -resultsCut;
+    }
+    const int input = static_cast<int>(Band::InputList);
+    const int between = static_cast<int>(Band::BetweenLists);
+    const int results = static_cast<int>(Band::ResultsList);
+    const int bottom = static_cast<int>(Band::Bottom);
+    bands.move[input] = -gapCut[0];
+    bands.move[between] = bands.move[input] - gapCut[1] + bands.inputGrowth;
+    bands.move[results] = bands.move[between] - gapCut[2];
+    bands.move[bottom] = bands.move[results] - gapCut[3] + bands.resultsGrowth;
+    return bands;
+}
+
+}  // namespace
+
+QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra, const Slack& slack) {
     QRect place = designed;
     const int leftShare = extra.width() / 2;
     switch (span) {
@@ -43,30 +88,18 @@ QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra) {
             place.setWidth(designed.width() + extra.width() - leftShare);
             break;
     }
-    const int inputShare = extra.height() / 3;
-    const int resultsShare = extra.height() - inputShare;
-    switch (band) {
-        case Band::Top:
-            break;
-        case Band::InputList:
-            place.setHeight(designed.height() + inputShare);
-            break;
-        case Band::BetweenLists:
-            place.moveTop(designed.top() + inputShare);
-            break;
-        case Band::ResultsList:
-            place.moveTop(designed.top() + inputShare);
-            place.setHeight(designed.height() + resultsShare);
-            break;
-        case Band::Bottom:
-            place.moveTop(designed.top() + extra.height());
-            break;
-    }
+    const Bands bands = BandsFor(extra.height(), slack);
+    place.moveTop(designed.top() + bands.move[static_cast<int>(band)]);
+    if (band == Band::InputList) place.setHeight(designed.height() + bands.inputGrowth);
+    if (band == Band::ResultsList) place.setHeight(designed.height() + bands.resultsGrowth);
     return place;
 }
 
-QSize OpeningSize(QSize designed, QSize available, QSize frame) {
-    return designed.boundedTo(available - frame).expandedTo(QSize(1, 1));
+QSize OpeningSize(QSize designed, QSize minimum, QSize available, QSize frame, int scrollBar) {
+    const QSize room = available - frame;
+    QSize size = designed;
+    if (room.height() < minimum.height()) size.rwidth() += scrollBar;
+    return size.boundedTo(room).expandedTo(QSize(1, 1));
 }
 
 QSize AllowedMinimum(QSize minimum, QSize available, QSize frame) {
@@ -113,7 +146,30 @@ QSize WindowLayout::DesignedSize() const {
 }
 
 QSize WindowLayout::MinimumLayoutSize() const {
-    return QSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kMinimumClientHeight));
+    const QSize designed = DesignedSize();
+    if (minimumHeight_ <= 0) return designed;
+    return QSize(designed.width(), std::min(minimumHeight_, designed.height()));
+}
+
+void WindowLayout::SetListFloors(int inputList, int resultsList) {
+    int lowest = 0;
+    int inputHeight = 0;
+    int resultsHeight = 0;
+    for (const Placement& placement : placements_) {
+        lowest = std::max(lowest, placement.designed.bottom() + 1);
+        if (placement.band == Band::InputList) inputHeight = placement.designed.height();
+        if (placement.band == Band::ResultsList) resultsHeight = placement.designed.height();
+    }
+    const int designed = DesignedSize().height();
+    slack_.bottomMargin = std::max(0, designed - lowest);
+    slack_.inputList = std::max(0, inputHeight - inputList);
+    slack_.resultsList = std::max(0, resultsHeight - resultsList);
+    slack_.perGap = TwipsToPixelsY(kGapSlack);
+    minimumHeight_ =
+        designed - slack_.bottomMargin - slack_.inputList - slack_.resultsList - 4 * slack_.perGap;
+    canvas_->setMinimumSize(MinimumLayoutSize());
+    window_.setMinimumSize(MinimumLayoutSize());
+    Arrange();
 }
 
 int WindowLayout::DesignedColumnWidth() const {
@@ -122,14 +178,15 @@ int WindowLayout::DesignedColumnWidth() const {
 
 void WindowLayout::Place(QWidget* control, QRect designed, Span span, Band band) {
     placements_.push_back(Placement{control, designed, span, band});
-    control->setGeometry(PlaceControl(designed, span, band, canvas_->size() - DesignedSize()));
+    control->setGeometry(
+        PlaceControl(designed, span, band, canvas_->size() - DesignedSize(), slack_));
 }
 
 void WindowLayout::Arrange() {
     const QSize extra = canvas_->size() - DesignedSize();
     for (const Placement& placement : placements_) {
         placement.control->setGeometry(
-            PlaceControl(placement.designed, placement.span, placement.band, extra));
+            PlaceControl(placement.designed, placement.span, placement.band, extra, slack_));
     }
 }
 
@@ -141,7 +198,8 @@ void WindowLayout::FitToScreen() {
     if (window_.isVisible())
         frame = frame.expandedTo(window_.frameGeometry().size() - window_.size());
     window_.setMinimumSize(AllowedMinimum(MinimumLayoutSize(), available, frame));
-    window_.resize(OpeningSize(DesignedSize(), available, frame));
+    const int scrollBar = scrollArea_->verticalScrollBar()->sizeHint().width();
+    window_.resize(OpeningSize(DesignedSize(), MinimumLayoutSize(), available, frame, scrollBar));
 }
 
 void WindowLayout::FollowColumnWidth(ResultsView* list) {

@@ -24,14 +24,29 @@ enum class Span { Full, LeftHalf, RightHalf };
 // the rest; what lies between or below them moves down with them.
 enum class Band { Top, InputList, BetweenLists, ResultsList, Bottom };
 
+// What the layout gives up, in pixels, where the window is shorter than designed, in this
+// order: the margin below the last control; then the lists' heights above their floors
+// (enough for a few rows), each list in proportion to what it has above its floor; then
+// some of each of the four gaps between the bands, evenly. Past all of that the lists
+// shrink further, in the shares they grow by. Without slack, the lists give up everything.
+struct Slack {
+    int bottomMargin = 0;
+    int inputList = 0;
+    int resultsList = 0;
+    int perGap = 0;
+};
+
 // Where a control designed at `designed` stands when the window has `extra` pixels more
 // (or fewer) than its designed size.
-QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra);
+QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra,
+                   const Slack& slack = {});
 
-// The size a window designed at `designed`, never smaller than `minimum`, opens at on a
-// screen whose free area is `available`, leaving `frame` for the window manager's
-// decorations: the designed size where it fits, else as much as fits.
-QSize OpeningSize(QSize designed, QSize available, QSize frame);
+// The size a window designed at `designed` opens at on a screen whose free area is
+// `available`, leaving `frame` for the window manager's decorations: the designed size where
+// it fits, else as much as fits. Where it opens shorter than `minimum`, its contents scroll
+// up and down, and it is `scrollBar` wider where the screen allows, so that the scroll bar
+// takes no width from the contents.
+QSize OpeningSize(QSize designed, QSize minimum, QSize available, QSize frame, int scrollBar);
 
 // The smallest size the window allows: its own minimum, or less where the screen's free
 // area (less the frame) is smaller still; the rest is then reached by scrolling.
@@ -60,6 +75,12 @@ class WindowLayout : public QObject {
     QSize MinimumLayoutSize() const;
     // The lists' designed column width.
     int DesignedColumnWidth() const;
+
+    // The least heights of the two lists: a shorter window takes the margin below the
+    // controls, the lists' rows down to these heights and a little of the gaps between the
+    // bands, and the layout's minimum becomes the height where all of that is used up. Call
+    // once every control is placed.
+    void SetListFloors(int inputList, int resultsList);
 
     // Puts a control of the canvas at its designed place and keeps it there on resizes.
     void Place(QWidget* control, QRect designed, Span span, Band band);
@@ -90,6 +111,8 @@ class WindowLayout : public QObject {
     QScrollArea* scrollArea_ = nullptr;
     QWidget* canvas_ = nullptr;  // holds every control
     std::vector<Placement> placements_;
+    Slack slack_;
+    int minimumHeight_ = 0;
     ResultsView* followed_ = nullptr;
     int followedWidth_ = 0;  // the followed column's width as last set here
 };

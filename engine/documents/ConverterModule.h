@@ -1,9 +1,10 @@
 #pragma once
 
-// The converters that need the document libraries (poppler, libzip, pugixml, gumbo, GMime)
-// live in a module that a program loads on its first document, so that a run over plain
-// text does not pay at every start for loading some fifty shared libraries. Tests and fuzz
-// targets link the converters in instead; the loader then uses those.
+// The converters that need the document libraries live in modules, one per family of
+// formats, that a program loads on its first document of that family: a run over plain
+// text loads none, a run over web pages only gumbo, not poppler with its fifty shared
+// libraries. Tests and fuzz targets link every converter in instead; the loader then uses
+// those.
 
 #include <cstddef>
 #include <string>
@@ -25,9 +26,40 @@ struct ConverterModule {
                     const YieldFunction* yield, ConversionResult* result);
 };
 
-// The file name of the module, looked for beside the program and in ../lib/tarnwell/converters.
-inline constexpr const char* kConverterModuleName = "libtarnwell-documents.so";
-inline constexpr const char* kConverterModuleSymbol = "tarnwell_document_converters";
+// The families of formats, each converted by a module of its own.
+enum class Family { Pdf, Office, Html, Email };
+inline constexpr int kFamilies = 4;
+
+inline Family FamilyOf(Format format) {
+    switch (format) {
+        case Format::Pdf:
+            return Family::Pdf;
+        case Format::Html:
+            return Family::Html;
+        case Format::Email:
+            return Family::Email;
+        default:
+            return Family::Office;  // ZIP, DOCX, ODT, flat ODT
+    }
+}
+
+// A family's module: its file, looked for beside the program and in
+// ../lib/tarnwell/converters, the symbol of its entry, and the report when it is missing.
+struct ConverterModuleFile {
+    const char* fileName;
+    const char* symbol;
+    const char* missing;
+};
+inline constexpr ConverterModuleFile kConverterModules[kFamilies] = {
+    {"libtarnwell-pdf.so", "tarnwell_pdf_converters",
+     "PDF files cannot be read: the program's libtarnwell-pdf.so is missing"},
+    {"libtarnwell-office.so", "tarnwell_office_converters",
+     "DOCX and ODT files cannot be read: the program's libtarnwell-office.so is missing"},
+    {"libtarnwell-html.so", "tarnwell_html_converters",
+     "HTML pages cannot be read: the program's libtarnwell-html.so is missing"},
+    {"libtarnwell-email.so", "tarnwell_email_converters",
+     "E-mails cannot be read: the program's libtarnwell-email.so is missing"},
+};
 
 // The entry of a module beside the program or in ../lib/tarnwell/converters: the function
 // `symbol` returns, or null when the module is not there.
@@ -35,4 +67,5 @@ const void* LoadModuleEntry(const char* fileName, const char* symbol);
 
 }  // namespace tarnwell::documents
 
+// Every converter, when they are linked in.
 extern "C" const tarnwell::documents::ConverterModule* tarnwell_document_converters();

@@ -31,8 +31,6 @@ inline constexpr const char* kHtmlTooManyAttributes =
 inline constexpr const char* kGrowsTooMuch =
     "The document grows past 1,000 times its size (a decompression bomb?)";
 inline constexpr const char* kEmailTooDeep = "e-mail nested too deeply to be read";
-inline constexpr const char* kNoConverters =
-    "Documents cannot be read: the program's libtarnwell-documents.so is missing";
 inline constexpr const char* kNoArchiveModule =
     "Archives cannot be read: the program's libtarnwell-archives.so is missing";
 inline constexpr const char* kDamagedArchive = "damaged or truncated archive";

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "engine/documents/ConverterModule.h"
@@ -18,12 +19,23 @@ extern "C" const tarnwell::documents::ConverterModule* tarnwell_document_convert
 namespace tarnwell::documents {
 namespace {
 
-// The converters: linked in, or the module beside the program (the build folder), or in
-// ../lib/tarnwell/converters (an installed program). Loaded once, on the first document.
-const ConverterModule* LoadConverters() {
+// The converters of a family: linked in, or its module beside the program (the build
+// folder), or in ../lib/tarnwell/converters (an installed program).
+const ConverterModule* LoadConverters(Family family) {
     if (tarnwell_document_converters) return tarnwell_document_converters();
-    return static_cast<const ConverterModule*>(
-        LoadModuleEntry(kConverterModuleName, kConverterModuleSymbol));
+    const ConverterModuleFile& module = kConverterModules[static_cast<int>(family)];
+    return static_cast<const ConverterModule*>(LoadModuleEntry(module.fileName, module.symbol));
+}
+
+// The converters of a format's family, loaded once, on the first document of the family.
+const ConverterModule& ConvertersOf(Format format) {
+    static std::once_flag once[kFamilies];
+    static const ConverterModule* loaded[kFamilies] = {};
+    const Family family = FamilyOf(format);
+    const int index = static_cast<int>(family);
+    std::call_once(once[index], [&] { loaded[index] = LoadConverters(family); });
+    if (!loaded[index]) throw DocumentError(kConverterModules[index].missing);
+    return *loaded[index];
 }
 
 }  // namespace
@@ -48,8 +60,7 @@ namespace {
 
 std::optional<std::string> ConvertWithModule(Format format, std::string_view bytes,
                                              std::size_t budget, const YieldFunction& yield) {
-    static const ConverterModule* const converters = LoadConverters();
-    if (!converters) throw DocumentError(failures::kNoConverters);
+    const ConverterModule* const converters = &ConvertersOf(format);
     ConversionResult result;
     converters->convert(format, bytes, budget, &yield, &result);
     switch (result.status) {

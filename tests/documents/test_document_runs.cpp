@@ -158,6 +158,39 @@ TEST_F(DocumentRunTest, AFolderOfDocumentsGivesEachAddressOnce) {
     EXPECT_EQ(rows, expected);
 }
 
+// A process loads the converter module of the documents it reads and no other: a page
+// does not load poppler, a letter in plain text loads no module at all.
+TEST_F(DocumentRunTest, EachKindOfDocumentLoadsOnlyItsOwnModule) {
+    const std::vector<std::string> modules = {"pdf", "office", "html", "email", "archives"};
+    struct Case {
+        const char* name;
+        std::string module;  // empty: none
+    };
+    const Case cases[] = {{"plain.txt", ""},         {"letter.pdf", "pdf"},
+                          {"letter.docx", "office"}, {"letter.fodt", "office"},
+                          {"page.html", "html"},     {"mail.eml", "email"}};
+    for (const Case& c : cases) {
+        for (const Letter& letter : Letters()) {
+            if (letter.name != std::string(c.name)) continue;
+            const std::string path = tree.File(letter.name, letter.bytes);
+            // The dynamic loader names every library it loads on standard error.
+            const ProgramResult r =
+                testing::RunProgram("LD_DEBUG=files " + std::string(TARNWELL_EXTRACT) +
+                                        " --mode 1 " + ShellQuoted(path),
+                                    tree.Root());
+            EXPECT_EQ(r.status, 0) << c.name;
+            for (const std::string& module : modules) {
+                const bool loaded = r.err.find("libtarnwell-" + module +
+                                               ".so [0];  dynamically loaded") != std::string::npos;
+                EXPECT_EQ(loaded, module == c.module) << c.name << " and " << module;
+            }
+            if (c.module != "pdf") {
+                EXPECT_EQ(r.err.find("libpoppler"), std::string::npos) << c.name;
+            }
+        }
+    }
+}
+
 // Each document that cannot be read is one report, naming the file and the reading
 // statement, and the run goes on with the next file.
 TEST_F(DocumentRunTest, DocumentsThatCannotBeReadAreReportedOnceEach) {

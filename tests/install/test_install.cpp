@@ -85,7 +85,11 @@ TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
                                          "share/bash-completion/completions/tarnwell-extract",
                                          "share/zsh/vendor-completions/_tarnwell-extract",
                                          "share/fish/vendor_completions.d/tarnwell-extract.fish",
-                                         "lib/tarnwell/converters/libtarnwell-documents.so"};
+                                         "lib/tarnwell/converters/libtarnwell-pdf.so",
+                                         "lib/tarnwell/converters/libtarnwell-office.so",
+                                         "lib/tarnwell/converters/libtarnwell-html.so",
+                                         "lib/tarnwell/converters/libtarnwell-email.so",
+                                         "lib/tarnwell/converters/libtarnwell-archives.so"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
          {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/man/man1/tarnwell.1.gz",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -53,11 +54,60 @@ TEST(WindowLayoutTest, ExtraSizeGoesToTheListsAndAcross) {
               PlaceControl(QRect(8, 0, 256, 27), Span::Full, Band::Top, QSize(7, 0)).right());
 }
 
+// Shorter than designed, the margin below the controls goes first, then the lists' rows
+// down to their floors (in proportion to what each has above it), then some of the four
+// gaps between the bands; past that the lists shrink in their usual shares.
+TEST(WindowLayoutTest, ShorterWindowTakesTheMarginTheListsAndTheGapsInTurn) {
+    const Slack slack{.bottomMargin = 8, .inputList = 40, .resultsList = 120, .perGap = 3};
+    const QRect input(8, 40, 520, 121);
+    const QRect between(8, 170, 520, 27);
+    const QRect results(8, 512, 520, 189);
+    const QRect bottom(8, 707, 520, 27);
+    auto at = [&](int shorter, const QRect& designed, Band band) {
+        return PlaceControl(designed, Span::Full, band, QSize(0, -shorter), slack);
+    };
+    // The margin alone: nothing moves.
+    EXPECT_EQ(at(8, bottom, Band::Bottom), bottom);
+    EXPECT_EQ(at(8, results, Band::ResultsList), results);
+    // Then the lists, a quarter and three quarters here.
+    EXPECT_EQ(at(8 + 80, input, Band::InputList).height(), 121 - 20);
+    EXPECT_EQ(at(8 + 80, results, Band::ResultsList).height(), 189 - 60);
+    EXPECT_EQ(at(8 + 80, between, Band::BetweenLists).top(), 170 - 20);
+    EXPECT_EQ(at(8 + 80, bottom, Band::Bottom).top(), 707 - 80);
+    // Then the gaps: the lists stay at their floors and each band moves up by the gaps
+    // above it.
+    const int all = 8 + 160 + 12;
+    EXPECT_EQ(at(all, input, Band::InputList), QRect(8, 37, 520, 81));
+    EXPECT_EQ(at(all, between, Band::BetweenLists).top(), 170 - 40 - 6);
+    EXPECT_EQ(at(all, results, Band::ResultsList), QRect(8, 512 - 40 - 9, 520, 69));
+    EXPECT_EQ(at(all, bottom, Band::Bottom).top(), 707 - 160 - 12);
+    // Past all slack, a third and two thirds again.
+    EXPECT_EQ(at(all + 30, input, Band::InputList).height(), 81 - 10);
+    EXPECT_EQ(at(all + 30, results, Band::ResultsList).height(), 69 - 20);
+    // Taller, the slack plays no part.
+    EXPECT_EQ(at(-90, bottom, Band::Bottom),
+              PlaceControl(bottom, Span::Full, Band::Bottom, QSize(0, 90)));
+}
+
 TEST(WindowLayoutTest, OpeningSizeKeepsToTheFreeArea) {
     const QSize frame(16, 48);
-    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(1920, 1040), frame), QSize(536, 811));
-    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(1366, 768), frame), QSize(536, 720));
-    EXPECT_EQ(OpeningSize(QSize(536, 811), QSize(683, 384), frame), QSize(536, 336));
+    const QSize designed(536, 811);
+    const QSize minimum(536, 633);
+    const struct {
+        QSize available;
+        QSize expected;
+    } cases[] = {
+        {QSize(1920, 1040), QSize(536, 811)},
+        {QSize(1366, 768), QSize(536, 720)},
+        // Shorter than the minimum: the contents scroll, and the window is the scroll bar
+        // wider where the screen has the room.
+        {QSize(683, 384), QSize(551, 336)},
+        {QSize(560, 384), QSize(544, 336)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpeningSize(designed, minimum, c.available, frame, 15), c.expected)
+            << c.available.width() << "x" << c.available.height();
+    }
     EXPECT_EQ(AllowedMinimum(QSize(536, 600), QSize(1366, 768), frame), QSize(536, 600));
     EXPECT_EQ(AllowedMinimum(QSize(536, 600), QSize(683, 384), frame), QSize(536, 336));
 }
@@ -89,12 +139,14 @@ TEST_F(WindowFitTest, OpensInsideTheScreenWithEveryControlReachable) {
     EXPECT_EQ(qRound(available.height() * scale), 768);
     EXPECT_LE(form->height(), available.height() - 48);
     EXPECT_LE(form->width(), available.width());
-    EXPECT_LE(form->minimumHeight(), 600);
+    EXPECT_LE(form->minimumHeight(), 640);
     if (form->screen()->devicePixelRatio() == 1.0 && available.height() <= 768) {
         EXPECT_LE(form->height(), 720);
     }
     auto* scroll = form->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
+    // The screen is wide enough: only the height scrolls, if anything.
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     for (const char* name : kControls) {
         QWidget* control = Find(name);
         scroll->ensureWidgetVisible(control, 0, 0);
@@ -135,8 +187,12 @@ TEST_F(WindowFitTest, ResizingStretchesTheListsAndTheRows) {
             EXPECT_LE(above.bottom(), below.top()) << kControls[i];
         }
     }
-    EXPECT_GE(designed("ListView1").height(), 40);
-    EXPECT_GE(designed("ListView2").height(), 40);
+    // At the least height each list still shows four whole rows under its header.
+    for (const char* name : {"ListView1", "ListView2"}) {
+        auto* list = static_cast<QTableView*>(Find(name));
+        EXPECT_GE(list->viewport()->height(), 4 * list->verticalHeader()->defaultSectionSize())
+            << name;
+    }
 }
 
 }  // namespace
