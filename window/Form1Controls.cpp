@@ -209,11 +209,12 @@ void Form1::BuildControls() {
 void Form1::KeepListRows() {
     // At the window's least height each list still shows its header and four whole rows.
     constexpr int kRows = 4;
-    auto floor = [](const QTableView* list) {
-        return 2 * list->frameWidth() + list->horizontalHeader()->sizeHint().height() +
-               kRows * list->verticalHeader()->defaultSectionSize();
-    };
-    layout_->SetListFloors(floor(listView1_), floor(listView2_));
+    const int inputs = 2 * listView1_->frameWidth() +
+                       listView1_->horizontalHeader()->sizeHint().height() +
+                       kRows * listView1_->verticalHeader()->defaultSectionSize();
+    const int results = 2 * listView2_->frameWidth() + listView2_->Header()->sizeHint().height() +
+                        kRows * listView2_->RowHeight();
+    layout_->SetListFloors(inputs, results);
 }
 
 // The strict ZIP rule, in the frame's free right-hand part below the paragraph mode.
