@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,8 +174,8 @@ void Form1::ConnectEvents() {
     }
     pointer_.WatchBackground(layout_->Canvas());
     pointer_.WatchBackground(frame1_);
-    pointer_.WatchList(listView1_);
-    pointer_.WatchList(listView2_);
+    pointer_.WatchList(listView1_, listView1_->horizontalHeader());
+    pointer_.WatchList(listView2_, listView2_->Header());
     pointer_.SetTextBoxes({text1_, text2_});
 
     countBoxes_ = new CountBoxCheck(*this, {text1_, text2_}, [this](int box) {

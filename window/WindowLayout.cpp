@@ -4,10 +4,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 
@@ -202,7 +202,7 @@ void WindowLayout::FitToScreen() {
     window_.resize(OpeningSize(DesignedSize(), MinimumLayoutSize(), available, frame, scrollBar));
 }
 
-void WindowLayout::FollowColumnWidth(QTableView* list) {
+void WindowLayout::FollowColumnWidth(ResultsView* list) {
     if (followed_ != list) {
         if (followed_) followed_->removeEventFilter(this);
         followed_ = list;
@@ -217,9 +217,9 @@ void WindowLayout::SetFollowedWidth(bool always) {
     const int extra = std::max(0, followed_->width() - designed);
     const int width = DesignedColumnWidth() + extra;
     // A column the user has sized by hand keeps its width.
-    if (!always && followed_->columnWidth(0) != followedWidth_) return;
+    if (!always && followed_->ColumnWidth() != followedWidth_) return;
     followedWidth_ = width;
-    followed_->setColumnWidth(0, width);
+    followed_->SetColumnWidth(width);
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
