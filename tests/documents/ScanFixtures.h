@@ -71,11 +71,9 @@ struct PixDeleter {
 };
 using PixHolder = std::unique_ptr<Pix, PixDeleter>;
 
-// The page rendered at `dpi` as an 8-bit gray image, turned by `degrees` and noised with
-// Gaussian noise of deviation `noise` when asked.
-inline PixHolder RenderScan(const std::vector<std::string>& lines, int dpi = 300, float degrees = 0,
-                            float noise = 0) {
-    const std::string pdf = MakeTextPage(lines);
+// The first page of `pdf` rendered at `dpi` as an 8-bit gray image, turned by `degrees`
+// and noised with Gaussian noise of deviation `noise` when asked.
+inline PixHolder RenderPage(const std::string& pdf, int dpi, float degrees, float noise) {
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
     std::unique_ptr<poppler::page> page(document->create_page(0));
@@ -99,6 +97,12 @@ inline PixHolder RenderScan(const std::vector<std::string>& lines, int dpi = 300
     if (noise > 0) pix.reset(pixAddGaussianNoise(pix.get(), noise));
     pixSetResolution(pix.get(), dpi, dpi);
     return pix;
+}
+
+// The lines set in a small page, rendered as RenderPage does.
+inline PixHolder RenderScan(const std::vector<std::string>& lines, int dpi = 300, float degrees = 0,
+                            float noise = 0) {
+    return RenderPage(MakeTextPage(lines), dpi, degrees, noise);
 }
 
 inline std::string WritePix(Pix* pix, int format) {
