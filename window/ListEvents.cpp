@@ -103,9 +103,13 @@ ListEvents::ListEvents(ResultsView* list, ListHandlers handlers)
                   .selectOnly = [list](std::size_t row) { list->SelectOnly(row); }}) {}
 
 ListEvents::ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selection selection)
-    : QObject(list), list_(list), handlers_(std::move(handlers)), selection_(std::move(selection)) {
+    : QObject(list),
+      list_(list),
+      viewport_(list->viewport()),
+      handlers_(std::move(handlers)),
+      selection_(std::move(selection)) {
     list->installEventFilter(this);
-    list->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
@@ -113,7 +117,9 @@ bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && type == QEvent::KeyPress && handlers_.keyDown) {
         return KeyPressed(static_cast<QKeyEvent*>(event)->key());
     }
-    if (watched != list_->viewport()) return false;
+    // The viewport as kept: while the list is being destroyed its events still come here,
+    // and the list may no longer be asked for anything.
+    if (watched != viewport_) return false;
     if (type == QEvent::MouseButtonDblClick && handlers_.doubleClick) {
         handlers_.doubleClick();
         return true;
