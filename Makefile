@@ -48,6 +48,7 @@ sanitize: deps
 		-DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-sanitize -j$(JOBS)
 	@cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp \
 		ctest --output-on-failure -j$(JOBS)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS; corpora are kept in build-fuzz/corpus.

@@ -86,7 +86,12 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
         {"--no-ocr", cut, documents::failures::kDamagedPdf},
     };
     for (const Case& c : cases) {
-        const ProgramResult r = Extract(c.options + " " + ShellQuoted(c.path));
+        // The leak checker's own tracer crashes at the exit of a process whose recogniser
+        // read a page-sized blank under the sanitizers; memory errors are still checked.
+        const std::string leaks =
+            c.report == documents::failures::kNoTextEvenByOcr ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+        const ProgramResult r = testing::RunProgram(
+            leaks + TARNWELL_EXTRACT + " " + c.options + " " + ShellQuoted(c.path), tree.Root());
         EXPECT_EQ(r.err, "tarnwell-extract: " + c.path + ": " + c.report + "\n") << c.options;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 2);
