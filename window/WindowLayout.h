@@ -90,7 +90,7 @@ class WindowLayout : public QObject {
 
     // The list's one column is its designed width plus however much wider the list is
     // than designed, now and on every resize of the list; a column the user has sized by
-    // hand keeps its width.
+    // hand keeps its width. Any number of lists may follow.
     void FollowColumnWidth(QTableView* list);
 
   protected:
@@ -103,8 +103,12 @@ class WindowLayout : public QObject {
         Span span;
         Band band;
     };
+    struct Followed {
+        QTableView* list;
+        int width;  // the column's width as last set here
+    };
     void Arrange();
-    void SetFollowedWidth(bool always);
+    void SetFollowedWidth(Followed& followed, bool always);
 
     QWidget& window_;
     QScrollArea* scrollArea_ = nullptr;
@@ -112,8 +116,7 @@ class WindowLayout : public QObject {
     std::vector<Placement> placements_;
     Slack slack_;
     int minimumHeight_ = 0;
-    QTableView* followed_ = nullptr;
-    int followedWidth_ = 0;  // the followed column's width as last set here
+    std::vector<Followed> followed_;
 };
 
 }  // namespace tarnwell

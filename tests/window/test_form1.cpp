@@ -405,23 +405,29 @@ TEST_F(Form1Test, WideColumnScrollsSideways) {
     EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
 }
 
-// The results column widens with the list (a maximised window shows long rows whole) and
-// comes back to its designed width; a column sized by hand keeps its width.
-TEST_F(Form1Test, ResultsColumnFollowsTheListsWidth) {
+// Both lists' columns widen with the lists (a maximised window shows long names and rows
+// whole) and come back to their designed width; a column sized by hand keeps its width.
+TEST_F(Form1Test, ColumnsFollowTheListsWidth) {
     Load();
-    auto* list = Find<QTableView>("ListView2");
-    const int designed = list->columnWidth(0);
-    EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
-    form->resize(form->width() + 300, form->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->columnWidth(0), designed + 300);
-    form->resize(form->width() - 300, form->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->columnWidth(0), designed);
-    list->setColumnWidth(0, 900);
-    form->resize(form->width() + 100, form->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->columnWidth(0), 900);
+    for (const char* name : {"ListView1", "ListView2"}) {
+        SCOPED_TRACE(name);
+        auto* list = Find<QTableView>(name);
+        const QSize size = form->size();
+        const int designed = list->columnWidth(0);
+        EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
+        form->resize(size.width() + 300, size.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->columnWidth(0), designed + 300);
+        form->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->columnWidth(0), designed);
+        list->setColumnWidth(0, 900);
+        form->resize(size.width() + 100, size.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->columnWidth(0), 900);
+        form->resize(size);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
