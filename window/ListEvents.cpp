@@ -88,7 +88,7 @@ int KeyCodeOf(int qtKey) {
 }
 
 ListEvents::ListEvents(QTableView* list, ListHandlers handlers)
-    : QObject(list), list_(list), handlers_(std::move(handlers)) {
+    : QObject(list), list_(list), viewport_(list->viewport()), handlers_(std::move(handlers)) {
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
 }
@@ -98,7 +98,7 @@ bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && type == QEvent::KeyPress && handlers_.keyDown) {
         return KeyPressed(static_cast<QKeyEvent*>(event)->key());
     }
-    if (watched != list_->viewport()) return false;
+    if (watched != viewport_) return false;
     if (type == QEvent::MouseButtonDblClick && handlers_.doubleClick) {
         handlers_.doubleClick();
         return true;

@@ -37,6 +37,7 @@ class ListEvents : public QObject {
     bool Dragged(QEvent* event);
 
     QTableView* list_;
+    QObject* viewport_;
     ListHandlers handlers_;
 };
 
