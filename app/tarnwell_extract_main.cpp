@@ -84,6 +84,8 @@ struct Options {
     bool strict = false;
     bool unique = false;
     bool raw = false;
+    bool noOcr = false;
+    bool verbose = false;
     // Batch options.
     std::string filesFrom;             // --files-from: a list of PATHs, "-" standard input
     std::string label;                 // --label: the name of standard input
@@ -241,6 +243,20 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
     return std::make_unique<RowLines>(out, std::move(prefix));
 }
 
+// -v: "Reading scan: NAME" on standard error for each file read through OCR, as its first
+// page is read.
+std::function<void(const std::string&, int, bool)> ScanNotice(const Options& options) {
+    if (!options.verbose) return {};
+    const std::string label =
+        options.label.empty() ? std::string(kStandardInputName) : options.label;
+    return [label](const std::string& name, int, bool first) {
+        if (!first) return;
+        const std::string line =
+            ErrorLine("", std::string(kReadingScanPrefix) + EscapedPath(InputName(name, label)));
+        std::fputs(line.c_str(), stderr);
+    };
+}
+
 // --stats: one line on standard error at the end of the run.
 void PrintStats(const Options& options, const ConsoleHost& host, const ConsoleReporter& reporter) {
     const double seconds =
@@ -311,6 +327,8 @@ int Run(const Options& options) {
     limits.threads = threads;
     limits.input.documents = !options.raw;
     limits.input.outputs = &outputs;
+    limits.input.ocr = !options.noOcr;
+    limits.input.readingScan = ScanNotice(options);
     limits.input.takesMember = TakesMember(options);
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
@@ -328,6 +346,8 @@ int Run(const Options& options) {
         ExtractionRun run(host);
         run.SetReadDocuments(!options.raw);
         run.SetOutputs(&outputs);
+        run.SetReadScans(!options.noOcr);
+        run.SetReadingScan(ScanNotice(options));
         run.SetTakesMember(TakesMember(options));
         run.PushButton2_Click();
     }
@@ -540,6 +560,11 @@ int main(int argc, char** argv) {
     app.add_option("--ext", options.ext,
                    "the extension of the files a folder PATH adds (* for all files)")
         ->default_val("*");
+    app.add_flag("--no-ocr", options.noOcr,
+                 "do not read scans (PNG, JPEG, TIFF images, PDF pages without text)\n"
+                 "through OCR: report them instead");
+    app.add_flag("-v,--verbose", options.verbose,
+                 "say on standard error which files are read through OCR");
     app.add_flag("--raw", options.raw,
                  "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
                  "e-mail is converted, no UTF-16 decoded, no byte order mark removed");

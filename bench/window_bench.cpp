@@ -21,7 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
+#include <QAbstractScrollArea>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
 
     // How often the results list and the progress bar are drawn during the run.
     PaintCounter listPaints, barPaints;
-    if (auto* list = window.findChild<QTableView*>(QStringLiteral("ListView2"))) {
+    if (auto* list = window.findChild<QAbstractScrollArea*>(QStringLiteral("ListView2"))) {
         list->viewport()->installEventFilter(&listPaints);
     }
     if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))) {

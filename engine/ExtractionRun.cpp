@@ -181,6 +181,15 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             InputOptions options;
             options.streams = host_.ReadsStreams() && !host_.InputListed(i);
             options.documents = readDocuments_;
+            options.ocr = readScans_;
+            // The window shows which scan it reads, page by page, and stays responsive.
+            options.readingScan = [&](const std::string& name, int page, bool first) {
+                if (readingScan_) readingScan_(name, page, first);
+                std::string text = kReadingScanPrefix + Main::GetFileNameFromPath(name);
+                if (page > 1) text += ", page " + std::to_string(page);
+                host_.SetProgressText(text);
+                host_.Yield();
+            };
             options.takesMember = takesMember_;
             options.outputs = outputs_;
             source = opener_ ? opener_(path)

@@ -56,6 +56,7 @@ inline constexpr const char* kDone = "Done.";
 std::string DoneMessage(int binaryFilesSkipped);
 inline constexpr const char* kProgressIdleText = "Progress Bar";
 inline constexpr const char* kProcessingPrefix = "Processing: ";
+inline constexpr const char* kReadingScanPrefix = "Reading scan: ";
 
 // What a run says when it ends: "Done.", or that it was stopped and how far it came.
 struct RunOutcome {
@@ -89,6 +90,12 @@ class ExtractionRun {
     void SetReadDocuments(bool read) { readDocuments_ = read; }
     // The files the run's results go to, which are refused as inputs (see OutputFiles).
     void SetOutputs(const OutputFiles* outputs) { outputs_ = outputs; }
+    // Scans (images, PDF pages without text) are read through OCR unless this is off.
+    void SetReadScans(bool read) { readScans_ = read; }
+    // Told before each page read through OCR, besides the progress text (see InputOptions).
+    void SetReadingScan(std::function<void(const std::string& name, int page, bool first)> told) {
+        readingScan_ = std::move(told);
+    }
     // Which members of an archive are read, by their path in it (all when unset).
     void SetTakesMember(std::function<bool(std::string_view member)> takes) {
         takesMember_ = std::move(takes);
@@ -122,6 +129,8 @@ class ExtractionRun {
     int binarySkipped_ = 0;
     bool readDocuments_ = true;
     const OutputFiles* outputs_ = nullptr;
+    bool readScans_ = true;
+    std::function<void(const std::string& name, int page, bool first)> readingScan_;
 };
 
 }  // namespace tarnwell

@@ -94,6 +94,22 @@ std::size_t BudgetLeft() {
     return memory.Budget() - std::min(memory.Budget(), memory.Used());
 }
 
+// The memory of this thread's OCR, taken on its first scan, given back when it ends.
+void TakeOcrMemory() {
+    struct Held {
+        bool taken = false;
+        ~Held() {
+            if (taken) ProcessMemory().Give(kOcrThreadBytes);
+        }
+    };
+    thread_local Held held;
+    if (held.taken) return;
+    if (!ProcessMemory().TryTake(kOcrThreadBytes)) {
+        throw Failure(documents::failures::kOcrMemory);
+    }
+    held.taken = true;
+}
+
 // How an input is being opened: the run's options and how deep in containers it lies.
 struct Opening {
     const InputOptions& options;
@@ -252,8 +268,16 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
             .format;
     std::optional<std::string> text;
     if (opening.options.convert) {
+        documents::ReadOptions read;
+        read.ocr = opening.options.ocr;
+        bool first = true;
+        read.readingScan = [&](int page) {
+            TakeOcrMemory();
+            if (opening.options.readingScan) opening.options.readingScan(name, page, first);
+            first = false;
+        };
         text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
-                                        opening.yield);
+                                        opening.yield, read);
     }
     if (!text && format == documents::Format::Zip) {
         auto state = std::make_shared<ArchiveState>();

@@ -35,7 +35,17 @@ struct InputOptions {
     // The most bytes one member of an archive (the content of a compressed file) may inflate
     // to; 0 is the memory budget. Past it the member is reported as a bomb.
     std::uint64_t mostInflatedBytes = 0;
+    // Scans (images, PDF pages without text) are read through OCR.
+    bool ocr = true;
+    // Told, from the thread that reads it, before each page of a scan is read through OCR:
+    // the input's name, the page's number from 1 in its file, and whether it is the first
+    // page of this input read through OCR (a PDF's scanned page may follow text pages).
+    std::function<void(const std::string& name, int page, bool first)> readingScan;
 };
+
+// What one thread's OCR holds (the recogniser and its models), taken from the memory
+// budget on the thread's first scan and kept while the thread lives.
+inline constexpr std::size_t kOcrThreadBytes = std::size_t(160) << 20;
 
 // The most containers (archives, compressed files) one input is read through: an archive
 // inside an archive is read, one more level is refused.

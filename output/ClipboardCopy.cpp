@@ -1,5 +1,7 @@
 #include "output/ClipboardCopy.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/MemoryBudget.h"
@@ -15,8 +17,12 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
-// The text, the toolkit's copy of it and the clipboard's own encoding live at once.
+// The UTF-16 text, the toolkit's copy of it and the clipboard's own encoding live at once.
 constexpr std::size_t kClipboardCopies = 3;
+// The UTF-8 text and the one copy the clipboard makes of it when another program asks.
+constexpr std::size_t kUtf8ClipboardCopies = 2;
+// Rows between two moves of the progress bar.
+constexpr std::size_t kRowsPerProgressStep = 16384;
 
 // Memory taken from the process's account for as long as the copy lives.
 class HeldMemory {
@@ -38,6 +44,8 @@ class HeldMemory {
 class Utf16Text {
   public:
     explicit Utf16Text(HeldMemory* held = nullptr) : held_(held) {}
+    // The units a cell takes in the text.
+    static std::size_t Measure(std::string_view bytes) { return RowLength(bytes); }
     void Reserve(std::size_t units) {
         if (held_) held_->Take(units * sizeof(char16_t) * kClipboardCopies);
         text_.reserve(units);
@@ -69,10 +77,44 @@ class Utf16Text {
     std::u16string text_;
 };
 
+// Collects the clipboard text as UTF-8 in one string.
+class Utf8Buffer {
+  public:
+    explicit Utf8Buffer(HeldMemory* held) : held_(held) {}
+    // At most the bytes a cell takes: a Windows-1252 byte takes up to three in UTF-8.
+    static std::size_t Measure(std::string_view bytes) {
+        return IsValidUtf8(bytes) ? bytes.size() : bytes.size() * 3;
+    }
+    void Reserve(std::size_t bytes) {
+        held_->Take(bytes * kUtf8ClipboardCopies);
+        text_.reserve(bytes);
+    }
+    void Cell(std::string_view bytes) {
+        if (IsValidUtf8(bytes)) {
+            text_.append(bytes);
+        } else {
+            text_ += RowToUtf8(bytes);
+        }
+    }
+    void Blanks(std::size_t count) { text_.append(count, ' '); }
+    void Tab() { text_ += '\t'; }
+    void EndLine(bool hasTab) {
+        if (hasTab) text_.pop_back();
+        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
+        text_ += "\r\n";
+    }
+    std::string Take() { return std::move(text_); }
+
+  private:
+    HeldMemory* held_;
+    std::string text_;
+};
+
 // Writes the clipboard text as UTF-8, one line at a time.
 class Utf8Text {
   public:
     explicit Utf8Text(BufferedOutput& out) : out_(out) {}
+    static std::size_t Measure(std::string_view) { return 0; }
     void Reserve(std::size_t) {}
     void Cell(std::string_view bytes) {
         if (IsValidUtf8(bytes)) {
@@ -96,34 +138,59 @@ class Utf8Text {
     std::string line_;
 };
 
+// Moves the progress bar by rows: the measuring pass is the first half, the text the second.
+class CopyProgress {
+  public:
+    CopyProgress(platform::ProgressDisplay* display, std::size_t rows)
+        : display_(display), steps_(rows * 2) {}
+    void Step() {
+        if (display_ && ++done_ % kRowsPerProgressStep == 0) {
+            display_->SetValue(100.0 * double(done_) / double(steps_));
+        }
+    }
+
+  private:
+    platform::ProgressDisplay* display_;
+    std::size_t steps_;
+    std::size_t done_ = 0;
+};
+
+// The padding of a column lies between its cell and the TAB; after the last column it is
+// trimmed with the line's end, so only the columns before the last are measured for width.
 template <class Text>
-void BuildClipboardText(Table& list, Yielder& yielder, Text& text) {
+void BuildClipboardText(Table& list, Yielder& yielder, Text& text,
+                        platform::ProgressDisplay* display = nullptr) {
     const int columns = list.ColumnCount();
     const std::size_t rows = list.RowCount();
-    std::vector<std::size_t> widths;
+    CopyProgress progress(display, rows);
+    std::vector<std::size_t> widths(static_cast<std::size_t>(std::max(columns, 0)), 0);
     std::size_t units = rows * 2;  // the text's length before trimming, to reserve it once
-    for (int c = 0; c < columns; ++c) {
-        std::size_t width = 0;
-        for (std::size_t r = 0; r < rows; ++r) {
-            yielder.Yield();
-            const std::size_t length = RowLength(list.Cell(r, c));
-            if (length > width) width = length;
-            units += length;
+    for (std::size_t r = 0; r < rows; ++r) {
+        yielder.Yield();
+        progress.Step();
+        for (int c = 0; c < columns; ++c) {
+            const std::string_view cell = list.Cell(r, c);
+            units += Text::Measure(cell);
+            if (c + 1 < columns) {
+                std::size_t& width = widths[static_cast<std::size_t>(c)];
+                width = std::max(width, RowLength(cell));
+            }
         }
-        widths.push_back(width);
-        if (c + 1 < columns) units += rows * (width + 1);
     }
+    for (int c = 0; c + 1 < columns; ++c) units += rows * (widths[static_cast<std::size_t>(c)] + 1);
     text.Reserve(units);
     for (std::size_t i = 0; i < rows; ++i) {
         yielder.Yield();
+        progress.Step();
         if (!list.IsChecked(i)) continue;
         for (int c = 0; c < columns; ++c) {
-            yielder.Yield();
             const std::string_view cell = list.Cell(i, c);
-            const std::size_t length = RowLength(cell);
             const std::size_t width = widths[static_cast<std::size_t>(c)];
             text.Cell(cell);
-            if (width >= length) text.Blanks(width - length);
+            if (c + 1 < columns) {
+                const std::size_t length = RowLength(cell);
+                if (width >= length) text.Blanks(width - length);
+            }
             text.Tab();
         }
         text.EndLine(columns > 0);
@@ -143,14 +210,17 @@ void WriteClipboardText(Table& list, Yielder& yielder, BufferedOutput& out) {
     BuildClipboardText(list, yielder, text);
 }
 
-void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder) {
+void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder,
+                             platform::ProgressDisplay* progress) {
     if (list.RowCount() == 0) return;
-    // The copy counts against the memory budget while it lives: a list too large to copy
-    // is one "Out of memory" report, not a process the system kills.
+    // The copy counts against the memory budget while it is built: a list too large to
+    // copy is one "Out of memory" report, not a process the system kills.
     HeldMemory held;
-    Utf16Text collected(&held);
-    BuildClipboardText(list, yielder, collected);
-    const std::u16string text = collected.Take();
+    Utf8Buffer collected(&held);
+    if (progress) progress->SetText(kCopyingText);
+    BuildClipboardText(list, yielder, collected, progress);
+    // The clipboard shares the text; nothing is copied or converted here.
+    const auto text = std::make_shared<const std::string>(collected.Take());
     ClearClipboard(clipboard);
     if (!SetClipboardText(clipboard, text)) throw ClipboardUnavailable();
 }
@@ -165,7 +235,8 @@ void ClearClipboard(platform::Clipboard& clipboard) {
     }
 }
 
-bool SetClipboardText(platform::Clipboard& clipboard, const std::u16string& text) {
+bool SetClipboardText(platform::Clipboard& clipboard,
+                      const std::shared_ptr<const std::string>& text) {
     for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
         try {
             if (clipboard.SetText(text)) return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/Scan.h"  // Yielder
@@ -27,17 +28,23 @@ class ClipboardUnavailable : public Failure {
     ClipboardUnavailable() : Failure(kClipboardUnavailable) {}
 };
 
-// Places the clipboard text of `list` on the clipboard; an empty list leaves the clipboard
-// alone. A vanished row throws Failure; a clipboard that refuses the text on every attempt
-// throws ClipboardUnavailable (a failure to clear it first is dropped).
-void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder);
+// Places the clipboard text of `list` on the clipboard as UTF-8; an empty list leaves the
+// clipboard alone. The text is built between yields, so the window answers throughout, and
+// `progress` (when given) shows how far it got. A vanished row throws Failure; a clipboard
+// that refuses the text on every attempt throws ClipboardUnavailable (a failure to clear
+// it first is dropped).
+void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielder& yielder,
+                             platform::ProgressDisplay* progress = nullptr);
+
+inline constexpr const char* kCopyingText = "Copying the results to the clipboard";
 
 // Attempts to clear the clipboard, up to 1000 times while it fails; failures are silent.
 void ClearClipboard(platform::Clipboard& clipboard);
 
-// Attempts to place `text` on the clipboard as plain text, up to 1000 times while it
-// fails; true when the last attempt succeeded.
-bool SetClipboardText(platform::Clipboard& clipboard, const std::u16string& text);
+// Attempts to place `text` (UTF-8) on the clipboard as plain text, up to 1000 times while
+// it fails; true when the last attempt succeeded.
+bool SetClipboardText(platform::Clipboard& clipboard,
+                      const std::shared_ptr<const std::string>& text);
 
 inline constexpr int kClipboardAttempts = 1000;
 

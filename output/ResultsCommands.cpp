@@ -118,11 +118,24 @@ void ResultsListCommands::PushButton8_Click() {
 void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
     bool unavailable = false;
+    // However the copy ends, the bar it moved goes back to idle.
+    struct IdleBar {
+        platform::ProgressDisplay& progress;
+        ~IdleBar() {
+            try {
+                progress.SetValue(0.0);
+                progress.SetText(kProgressIdleText);
+            } catch (...) {
+                // the bar is only a display
+            }
+        }
+    } idle{progress_};
     try {
         StoppableOperation stoppable(services_.yielder);
         trap(100, [&] {
             try {
-                Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder);
+                Main::CopyListviewToClipboard(results_, services_.clipboard, services_.yielder,
+                                              &progress_);
             } catch (const Main::ClipboardUnavailable&) {
                 unavailable = true;
                 throw;

@@ -117,7 +117,8 @@ set(CPACK_COMPONENT_EXTRACT_DESCRIPTION
     "find US postal addresses in batches of text files and documents
 Tarnwell takes every line whose last word is a ZIP code, with a chosen
 number of lines above or below it, out of letters, lists, exports, PDFs,
-Word and OpenDocument texts, web pages and e-mails.
+Word and OpenDocument texts, web pages, e-mails, archives and scanned
+letters (through OCR).
 .
 This package holds the command-line program tarnwell-extract, for
 scripts and batch hosts; it needs no window system.")
@@ -137,6 +138,8 @@ Word and OpenDocument texts, web pages and e-mails.
 This package holds the Python 3 module tarnwell: extract() of a file or
 of a document in memory, and extract_files() over many files on the
 engine's threads, for data pipelines such as Dask.")
+# Scans are read with Tesseract's English data; without it they are reported, not read.
+set(CPACK_DEBIAN_EXTRACT_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tarnwell-extract (= ${tarnwell_deb_version})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The module is built for this interpreter's version and ABI.

@@ -6,6 +6,7 @@
 // constructors, never reached through a global.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,11 +120,14 @@ class Shell {
     virtual void Open(const std::string& folderOrAddress) = 0;
 };
 
+// The system clipboard. The text is UTF-8 and shared: the clipboard keeps it for as long
+// as it holds the copy and converts it only when another program asks for it, so a large
+// copy is neither duplicated nor converted while the user waits.
 class Clipboard {
   public:
     virtual ~Clipboard() = default;
     virtual bool Clear() = 0;
-    virtual bool SetText(const std::u16string& text) = 0;
+    virtual bool SetText(std::shared_ptr<const std::string> utf8) = 0;
 };
 
 // The main window's mouse pointer. Busy doubles as the marker of a long operation.

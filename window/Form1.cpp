@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,8 +176,8 @@ void Form1::ConnectEvents() {
     }
     pointer_.WatchBackground(layout_->Canvas());
     pointer_.WatchBackground(frame1_);
-    pointer_.WatchList(listView1_);
-    pointer_.WatchList(listView2_);
+    pointer_.WatchList(listView1_, listView1_->horizontalHeader());
+    pointer_.WatchList(listView2_, listView2_->Header());
     pointer_.SetTextBoxes({text1_, text2_});
 
     countBoxes_ = new CountBoxCheck(*this, {text1_, text2_}, [this](int box) {
@@ -259,7 +260,7 @@ void Form1::Form_Load() {
         setWindowIcon(ProgramIcon());
     });
     trap(126, [&] { inputs_->SetHeaderText(QStringLiteral("File(s)")); });
-    trap(128, [&] { layout_->FollowColumnWidth(listView1_); });
+    trap(128, [&] { listView1_->setColumnWidth(0, layout_->DesignedColumnWidth()); });
     trap(130, [&] { results_->SetHeaderText(QStringLiteral("Results")); });
     trap(132, [&] { layout_->FollowColumnWidth(listView2_); });
     modes_->Restore(trap);

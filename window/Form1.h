@@ -34,6 +34,7 @@ class InputFilesModel;
 class ProgressBarDisplay;
 class QtExtractionHost;
 class ResultsModel;
+class ResultsView;
 class SampleFiles;
 class Settings;
 class TextProgressBar;
@@ -156,7 +157,7 @@ class Form1 : public QWidget, private OptionControls {
     QCheckBox* strictZip_ = nullptr;
     std::uint64_t changes_ = 0;  // changes of the mode buttons, count boxes and check box
     QTableView* listView1_ = nullptr;
-    QTableView* listView2_ = nullptr;
+    ResultsView* listView2_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;
 
     InputFilesModel* inputs_ = nullptr;

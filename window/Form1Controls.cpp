@@ -83,7 +83,7 @@ QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry, Spa
 }
 
 // A one-column table with a visible header and no row header: every row has the same
-// height, and the view keeps nothing per row beyond a few bytes, so millions of rows fit.
+// height (the input list; the results list is a ResultsView).
 QTableView* Form1::MakeList(const char* name, const char* toolTip, QRect geometry, Band band) {
     auto* list = new QTableView(layout_->Canvas());
     list->setObjectName(QString::fromUtf8(name));
@@ -163,20 +163,15 @@ void Form1::BuildControls() {
     text2_ = makeBox("Text2", layout_->Twips(2760, 2720, 720, 330));
 
     MakeButton(2, kStartCaption, layout_->Twips(120, 7170, 7800, 405), Span::Full, between);
-    listView2_ =
-        MakeList("ListView2", kToolTip2, layout_->Twips(120, 7680, 7800, 2835), Band::ResultsList);
+    // The results list reads its rows from the store by index, so it shows every row the
+    // store holds, however many.
+    listView2_ = new ResultsView(layout_->Canvas());
+    listView2_->setObjectName(QStringLiteral("ListView2"));
+    layout_->Place(listView2_, layout_->Twips(120, 7680, 7800, 2835), Span::Full,
+                   Band::ResultsList);
+    listView2_->setToolTip(QString::fromUtf8(kToolTip2));
     results_ = new ResultsModel(this);
-    listView2_->setModel(results_);
-    results_->SetSelectionModel(listView2_->selectionModel());
-    // Rows beyond what the view can position stay in the store; the user hears so once.
-    results_->SetViewRowLimit(
-        ResultsModel::ViewRowLimit(listView2_->verticalHeader()->defaultSectionSize()));
-    connect(
-        results_, &ResultsModel::ViewLimitReached, this,
-        [this](qulonglong shown) {
-            Unguarded([this, shown] { environment_.dialogs.Message(ViewLimitMessage(shown)); });
-        },
-        Qt::QueuedConnection);
+    results_->SetView(listView2_);
 
     constexpr Band bottom = Band::Bottom;
     MakeButton(6, "Save Results As Text File", layout_->Twips(120, 10605, 3840, 405),
@@ -214,11 +209,12 @@ void Form1::BuildControls() {
 void Form1::KeepListRows() {
     // At the window's least height each list still shows its header and four whole rows.
     constexpr int kRows = 4;
-    auto floor = [](const QTableView* list) {
-        return 2 * list->frameWidth() + list->horizontalHeader()->sizeHint().height() +
-               kRows * list->verticalHeader()->defaultSectionSize();
-    };
-    layout_->SetListFloors(floor(listView1_), floor(listView2_));
+    const int inputs = 2 * listView1_->frameWidth() +
+                       listView1_->horizontalHeader()->sizeHint().height() +
+                       kRows * listView1_->verticalHeader()->defaultSectionSize();
+    const int results = 2 * listView2_->frameWidth() + listView2_->Header()->sizeHint().height() +
+                        kRows * listView2_->RowHeight();
+    layout_->SetListFloors(inputs, results);
 }
 
 // The strict ZIP rule, in the frame's free right-hand part below the paragraph mode.

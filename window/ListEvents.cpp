@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "window/ResultsView.h"
+
 #include "inputs/InputFileList.h"
 
 namespace tarnwell {
@@ -26,21 +28,16 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
 }
 
 // The row the removal commands take: the current row when it is selected, else the first
-// selected row; -1 for none.
-int SelectedRowOf(const QTableView* list) {
+// selected row.
+std::optional<std::size_t> SelectedRowOf(const QTableView* list) {
     const QItemSelectionModel* selection = list->selectionModel();
     const QModelIndex current = selection->currentIndex();
-    if (current.isValid() && selection->isSelected(current)) return current.row();
+    if (current.isValid() && selection->isSelected(current)) {
+        return static_cast<std::size_t>(current.row());
+    }
     const QModelIndexList rows = selection->selectedRows();
-    return rows.isEmpty() ? -1 : rows.front().row();
-}
-
-void SelectRowAfterRemoval(QTableView* list, int removedRow) {
-    const int count = list->model()->rowCount();
-    if (removedRow < 0 || count == 0) return;
-    const QModelIndex next = list->model()->index(std::min(removedRow, count - 1), 0);
-    list->selectionModel()->setCurrentIndex(
-        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (rows.isEmpty()) return std::nullopt;
+    return static_cast<std::size_t>(rows.front().row());
 }
 
 }  // namespace
@@ -88,7 +85,29 @@ int KeyCodeOf(int qtKey) {
 }
 
 ListEvents::ListEvents(QTableView* list, ListHandlers handlers)
-    : QObject(list), list_(list), viewport_(list->viewport()), handlers_(std::move(handlers)) {
+    : ListEvents(list, std::move(handlers),
+                 {.rowCount = [list] { return std::size_t(list->model()->rowCount()); },
+                  .selectedRow = [list] { return SelectedRowOf(list); },
+                  .selectOnly =
+                      [list](std::size_t row) {
+                          const QModelIndex next = list->model()->index(static_cast<int>(row), 0);
+                          list->selectionModel()->setCurrentIndex(
+                              next,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                      }}) {}
+
+ListEvents::ListEvents(ResultsView* list, ListHandlers handlers)
+    : ListEvents(list, std::move(handlers),
+                 {.rowCount = [list] { return list->RowCount(); },
+                  .selectedRow = [list] { return list->SelectedRow(); },
+                  .selectOnly = [list](std::size_t row) { list->SelectOnly(row); }}) {}
+
+ListEvents::ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selection selection)
+    : QObject(list),
+      list_(list),
+      viewport_(list->viewport()),
+      handlers_(std::move(handlers)),
+      selection_(std::move(selection)) {
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
 }
@@ -109,10 +128,11 @@ bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
 
 bool ListEvents::KeyPressed(int qtKey) {
     const int code = KeyCodeOf(qtKey);
-    const int before = list_->model()->rowCount();
-    const int row = SelectedRowOf(list_);
+    const std::size_t before = selection_.rowCount();
+    const std::optional<std::size_t> row = selection_.selectedRow();
     handlers_.keyDown(code);
-    if (list_->model()->rowCount() < before) SelectRowAfterRemoval(list_, row);
+    const std::size_t after = selection_.rowCount();
+    if (after < before && row && after > 0) selection_.selectOnly(std::min(*row, after - 1));
     return code == kDeleteKey;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
 class QTableView;
 
 namespace tarnwell {
+
+class ResultsView;
 
 // The key code of a key as the list handlers know it (46 for Delete); 0 for keys they
 // have no code for.
@@ -28,17 +33,27 @@ struct ListHandlers {
 class ListEvents : public QObject {
   public:
     ListEvents(QTableView* list, ListHandlers handlers);
+    ListEvents(ResultsView* list, ListHandlers handlers);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // How the list's rows and selection are read and set, by row index.
+    struct Selection {
+        std::function<std::size_t()> rowCount;
+        std::function<std::optional<std::size_t>()> selectedRow;
+        std::function<void(std::size_t row)> selectOnly;
+    };
+    ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selection selection);
+
     bool KeyPressed(int qtKey);
     bool Dragged(QEvent* event);
 
-    QTableView* list_;
-    QObject* viewport_;
+    QAbstractScrollArea* list_;
+    QObject* viewport_;  // compared only: the list may be half taken down by then
     ListHandlers handlers_;
+    Selection selection_;
 };
 
 }  // namespace tarnwell

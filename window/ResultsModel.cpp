@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -12,30 +11,25 @@
 
 namespace tarnwell {
 
-namespace {
-
-// A view addresses rows with an int; the store may hold more, which the view never sees.
-constexpr std::size_t kMaxViewRows = INT_MAX;
-
-}  // namespace
-
-ResultsModel::ResultsModel(QObject* parent) : QAbstractListModel(parent), viewLimit_(kMaxViewRows) {
+ResultsModel::ResultsModel(QObject* parent) : QObject(parent) {
     announceTimer_.setSingleShot(true);
     connect(&announceTimer_, &QTimer::timeout, this, &ResultsModel::AnnouncePending);
 }
 
-std::size_t ResultsModel::ViewRowLimit(int rowHeight) {
-    // One row to spare, so the end of the last row stays within range as well.
-    return rowHeight <= 1 ? kMaxViewRows - 1 : std::size_t(INT_MAX / rowHeight) - 1;
+ResultsModel::~ResultsModel() {
+    if (view_) view_->SetRows(nullptr);
 }
 
-void ResultsModel::SetViewRowLimit(std::size_t rows) {
-    viewLimit_ = std::min(rows, kMaxViewRows);
+void ResultsModel::SetView(ResultsView* view) {
+    view_ = view;
+    if (!view) return;
+    view->SetRows(this);
+    view->SetHeaderText(header_);
 }
 
 void ResultsModel::SetHeaderText(const QString& text) {
     header_ = text;
-    emit headerDataChanged(Qt::Horizontal, 0, 0);
+    if (view_) view_->SetHeaderText(text);
 }
 
 std::size_t ResultsModel::ArenaBytes() const {
@@ -71,23 +65,16 @@ void ResultsModel::QueueAnnouncement() {
 }
 
 void ResultsModel::AnnounceIfDue() {
-    if (announced_ < std::min(rows_.Size(), viewLimit_) && pace_.Due()) AnnouncePending();
+    if (announced_ < rows_.Size() && pace_.Due()) AnnouncePending();
 }
 
 void ResultsModel::AnnouncePending() {
     announcementQueued_ = false;
     announceTimer_.stop();
-    if (rows_.Size() <= viewLimit_) viewLimitReported_ = false;
-    const std::size_t total = std::min(rows_.Size(), viewLimit_);
-    if (rows_.Size() > viewLimit_ && !viewLimitReported_) {
-        viewLimitReported_ = true;
-        emit ViewLimitReached(static_cast<qulonglong>(viewLimit_));
-    }
-    if (announced_ >= total) return;
+    if (announced_ >= rows_.Size()) return;
     pace_.Drawn();
-    beginInsertRows(QModelIndex(), static_cast<int>(announced_), static_cast<int>(total - 1));
-    announced_ = total;
-    endInsertRows();
+    announced_ = rows_.Size();
+    if (view_) view_->RowsAppended();
 }
 
 void ResultsModel::BeginFile(int, std::string_view) {
@@ -105,13 +92,10 @@ void ResultsModel::TakeBackFileRows() {
 void ResultsModel::TruncateRows(std::size_t count) {
     fileStart_ = std::min(fileStart_, count);
     if (count >= rows_.Size()) return;
+    rows_.Truncate(count);
     if (announced_ > count) {
-        beginRemoveRows(QModelIndex(), static_cast<int>(count), static_cast<int>(announced_ - 1));
-        rows_.Truncate(count);
         announced_ = count;
-        endRemoveRows();
-    } else {
-        rows_.Truncate(count);
+        if (view_) view_->RowsTruncated(count);
     }
 }
 
@@ -126,63 +110,38 @@ std::string_view ResultsModel::Cell(std::size_t row, int column) {
 }
 
 std::optional<std::size_t> ResultsModel::SelectedRow() {
-    if (!selection_) return std::nullopt;
-    const QModelIndex current = selection_->currentIndex();
-    if (current.isValid() && selection_->isSelected(current)) {
-        return static_cast<std::size_t>(current.row());
-    }
-    const QModelIndexList rows = selection_->selectedRows();
-    if (!rows.isEmpty()) return static_cast<std::size_t>(rows.front().row());
-    return std::nullopt;
+    if (!view_) return std::nullopt;
+    const std::optional<std::size_t> row = view_->SelectedRow();
+    if (row && *row >= announced_) return std::nullopt;
+    return row;
 }
 
 void ResultsModel::RemoveRow(std::size_t row) {
     if (row >= rows_.Size()) throw Failure(kIndexOutOfBounds);
     const bool visible = row < announced_;
     if (row < fileStart_) --fileStart_;
-    if (visible) beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row));
     rows_.Remove(row);
     if (visible) {
         --announced_;
-        endRemoveRows();
+        if (view_) view_->RowRemoved(row);
     }
-    if (rows_.Size() > announced_) QueueAnnouncement();  // a row beyond the limit moves up
 }
 
 void ResultsModel::Clear() {
-    beginResetModel();
     rows_.Clear();
     announced_ = 0;
     fileStart_ = 0;
-    viewLimitReported_ = false;
     // The emptied list shows the next rows at once: an announcement that waits for its
     // turn gives way to one queued with the next row.
     pace_.Reset();
     announceTimer_.stop();
     announcementQueued_ = false;
-    endResetModel();
+    if (view_) view_->RowsReset();
 }
 
-int ResultsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(announced_);
-}
-
-QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
-        return {};
-    }
-    if (role != Qt::DisplayRole) return {};
-    return QString::fromStdU16String(DecodeRow(rows_.Row(static_cast<std::size_t>(index.row()))));
-}
-
-std::string ViewLimitMessage(std::size_t shown) {
-    return "The results list shows only its first " + std::to_string(shown) +
-           " rows. The rows after them are kept: the saves and the copy take every row.";
-}
-
-QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole) return header_;
-    return {};
+QString ResultsModel::ViewRowText(std::size_t row) const {
+    if (row >= rows_.Size()) return {};
+    return QString::fromStdU16String(DecodeRow(rows_.Row(row)));
 }
 
 }  // namespace tarnwell

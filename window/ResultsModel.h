@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAbstractListModel>
-#include <QItemSelectionModel>
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "output/ResultRows.h"
 #include "output/Table.h"
 #include "window/RepaintPace.h"
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 
@@ -20,20 +20,22 @@ namespace tarnwell {
 // bytes in an arena of large blocks and one end offset per row, nothing else per row. A
 // row is stored the moment it is appended; the view learns of appended rows in batches
 // (AnnouncePending) when the window gets to process its events, at most a few times a
-// second while rows keep coming (see RepaintPace).
-class ResultsModel : public QAbstractListModel, public RowSink, public ResultsListView {
+// second while rows keep coming (see RepaintPace). The view reads the rows by index and
+// keeps nothing per row, so the list shows every row the store holds.
+class ResultsModel : public QObject, public RowSink, public ResultsListView, public ViewRows {
     Q_OBJECT
 
   public:
     explicit ResultsModel(QObject* parent = nullptr);
+    ~ResultsModel() override;
 
-    void SetSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
+    // The view that shows the rows and holds their selection; told of every change.
+    void SetView(ResultsView* view);
     void SetHeaderText(const QString& text);
 
     // RowSink: stores the row at once and schedules its announcement to the view.
     void AppendRow(std::string_view row) final;
-    // Tells the view about every row stored since the last announcement, up to the view's
-    // row limit; the first time the store passes the limit, ViewLimitReached is emitted.
+    // Tells the view about every row stored since the last announcement.
     void AnnouncePending();
     // AnnouncePending, unless the view was told of rows less than an interval ago.
     void AnnounceIfDue();
@@ -50,14 +52,6 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     // Keeps the first `count` rows (a file whose reading failed part-way takes its rows back).
     void TruncateRows(std::size_t count);
 
-    // A view positions its rows in pixels counted with an int: rows times row height must
-    // stay within that range, or it draws nothing. The most rows a view of rows this tall
-    // can show.
-    static std::size_t ViewRowLimit(int rowHeight);
-    // Rows beyond the limit stay in the store: the saves and the copy take every row.
-    void SetViewRowLimit(std::size_t rows);
-    std::size_t ViewRowLimitInUse() const { return viewLimit_; }
-
     // Table and ResultsListView: every stored row, announced or not.
     int ColumnCount() override { return 1; }
     std::string Header(int column) override;
@@ -68,11 +62,10 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     void RemoveRow(std::size_t row) override;
     void Clear() override;
 
-    // QAbstractItemModel: the rows announced so far.
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    // ViewRows: the rows announced so far, and a row's text as shown (UTF-8, or else
+    // Windows-1252).
+    std::size_t ViewRowCount() const override { return announced_; }
+    QString ViewRowText(std::size_t row) const override;
 
     // Bytes of the stored rows, and bytes the arena holds for them (at most one block more,
     // plus the unused ends of full blocks, each shorter than the row that did not fit).
@@ -91,10 +84,6 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
 
     static constexpr std::size_t kBlockSize = ResultRows::kBlockSize;
 
-  signals:
-    // The store holds more rows than the view can show; `shown` rows are shown.
-    void ViewLimitReached(qulonglong shown);
-
   private:
     void QueueAnnouncement();
 
@@ -104,13 +93,8 @@ class ResultsModel : public QAbstractListModel, public RowSink, public ResultsLi
     bool announcementQueued_ = false;  // posted, or waiting on the timer
     RepaintPace pace_;                 // when the view was last told of rows
     QTimer announceTimer_;             // an announcement that waits for its turn
-    std::size_t viewLimit_;            // the most rows the view is told of
-    bool viewLimitReported_ = false;   // since the store last held no more than that
     QString header_;
-    QPointer<QItemSelectionModel> selection_;
+    QPointer<ResultsView> view_;
 };
-
-// The message shown once when a run passes the view's row limit.
-std::string ViewLimitMessage(std::size_t shown);
 
 }  // namespace tarnwell

@@ -4,10 +4,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 
@@ -202,33 +202,30 @@ void WindowLayout::FitToScreen() {
     window_.resize(OpeningSize(DesignedSize(), MinimumLayoutSize(), available, frame, scrollBar));
 }
 
-void WindowLayout::FollowColumnWidth(QTableView* list) {
-    auto known = std::find_if(followed_.begin(), followed_.end(),
-                              [list](const Followed& followed) { return followed.list == list; });
-    if (known == followed_.end()) {
+void WindowLayout::FollowColumnWidth(ResultsView* list) {
+    if (followed_ != list) {
+        if (followed_) followed_->removeEventFilter(this);
+        followed_ = list;
         list->installEventFilter(this);
-        known = followed_.insert(followed_.end(), Followed{list, 0});
     }
-    SetFollowedWidth(*known, true);
+    SetFollowedWidth(true);
 }
 
-void WindowLayout::SetFollowedWidth(Followed& followed, bool always) {
+void WindowLayout::SetFollowedWidth(bool always) {
     // The designed column, widened by as much as the list is wider than designed.
     const int designed = Twips(kListLeft, 0, kListWidth, 0).width();
-    const int extra = std::max(0, followed.list->width() - designed);
+    const int extra = std::max(0, followed_->width() - designed);
     const int width = DesignedColumnWidth() + extra;
     // A column the user has sized by hand keeps its width.
-    if (!always && followed.list->columnWidth(0) != followed.width) return;
-    followed.width = width;
-    followed.list->setColumnWidth(0, width);
+    if (!always && followed_->ColumnWidth() != followedWidth_) return;
+    followedWidth_ = width;
+    followed_->SetColumnWidth(width);
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == canvas_) Arrange();
-        for (Followed& followed : followed_) {
-            if (watched == followed.list) SetFollowedWidth(followed, false);
-        }
+        if (followed_ && watched == followed_) SetFollowedWidth(false);
     }
     return false;
 }

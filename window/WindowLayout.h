@@ -6,10 +6,11 @@
 #include <vector>
 
 class QScrollArea;
-class QTableView;
 class QWidget;
 
 namespace tarnwell {
+
+class ResultsView;
 
 // How a control of the main window follows the window's size. The window is designed at
 // one size; every control keeps its designed place at that size, and a larger or smaller
@@ -90,8 +91,8 @@ class WindowLayout : public QObject {
 
     // The list's one column is its designed width plus however much wider the list is
     // than designed, now and on every resize of the list; a column the user has sized by
-    // hand keeps its width. Any number of lists may follow.
-    void FollowColumnWidth(QTableView* list);
+    // hand keeps its width.
+    void FollowColumnWidth(ResultsView* list);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,12 +104,8 @@ class WindowLayout : public QObject {
         Span span;
         Band band;
     };
-    struct Followed {
-        QTableView* list;
-        int width;  // the column's width as last set here
-    };
     void Arrange();
-    void SetFollowedWidth(Followed& followed, bool always);
+    void SetFollowedWidth(bool always);
 
     QWidget& window_;
     QScrollArea* scrollArea_ = nullptr;
@@ -116,7 +113,8 @@ class WindowLayout : public QObject {
     std::vector<Placement> placements_;
     Slack slack_;
     int minimumHeight_ = 0;
-    std::vector<Followed> followed_;
+    ResultsView* followed_ = nullptr;
+    int followedWidth_ = 0;  // the followed column's width as last set here
 };
 
 }  // namespace tarnwell

@@ -1,9 +1,7 @@
 #include "window/WindowPointer.h"
 
-#include <QAbstractItemView>
-#include <QHeaderView>
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
-#include <QTableView>
 #include <algorithm>
 
 namespace tarnwell {
@@ -58,14 +56,11 @@ void WindowPointer::WatchBackground(QWidget* background) {
     background->installEventFilter(this);
 }
 
-void WindowPointer::WatchList(QAbstractItemView* list) {
-    list->viewport()->setMouseTracking(true);
-    listParts_.push_back(list->viewport());
-    list->viewport()->installEventFilter(this);
-    if (auto* table = qobject_cast<QTableView*>(list)) {
-        table->horizontalHeader()->setMouseTracking(true);
-        listParts_.push_back(table->horizontalHeader());
-        table->horizontalHeader()->installEventFilter(this);
+void WindowPointer::WatchList(QAbstractScrollArea* list, QWidget* header) {
+    for (QWidget* part : {list->viewport(), header}) {
+        part->setMouseTracking(true);
+        listParts_.push_back(part);
+        part->installEventFilter(this);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-class QAbstractItemView;
+class QAbstractScrollArea;
 class QWidget;
 
 namespace tarnwell {
@@ -33,7 +33,7 @@ class WindowPointer : public QObject, public platform::Pointer {
     // background (not over its children) or a list's rows or header.
     void WatchButton(QWidget* button);
     void WatchBackground(QWidget* background);
-    void WatchList(QAbstractItemView* list);
+    void WatchList(QAbstractScrollArea* list, QWidget* header);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

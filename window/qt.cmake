@@ -10,6 +10,7 @@ add_library(tarnwell_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ListEvents.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtExtractionHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultsModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ResultsView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowPointer.cpp
 )

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
 
 namespace tarnwell::documents {
@@ -22,8 +23,9 @@ struct ConversionResult {
 
 struct ConverterModule {
     // Converts a PDF, ZIP, HTML or e-mail document (its encoding already decoded).
+    // `ocr` reads the PDF pages without a text layer; null when scans are not read.
     void (*convert)(Format format, std::string_view bytes, std::size_t budget,
-                    const YieldFunction* yield, ConversionResult* result);
+                    const YieldFunction* yield, const PageReader* ocr, ConversionResult* result);
 };
 
 // The families of formats, each converted by a module of its own.

@@ -10,14 +10,14 @@ namespace tarnwell::documents {
 namespace {
 
 void Convert(Format format, std::string_view bytes, std::size_t budget, const YieldFunction* yield,
-             ConversionResult* result) {
+             [[maybe_unused]] const PageReader* ocr, ConversionResult* result) {
     const YieldFunction none;
     [[maybe_unused]] const YieldFunction& step = yield ? *yield : none;
     try {
         switch (format) {
 #ifdef TARNWELL_CONVERTS_PDF
             case Format::Pdf:
-                result->text = PdfToText(bytes, budget, step);
+                result->text = PdfToText(bytes, budget, step, ocr);
                 break;
 #endif
 #ifdef TARNWELL_CONVERTS_OFFICE
@@ -54,6 +54,7 @@ void Convert(Format format, std::string_view bytes, std::size_t budget, const Yi
 #endif
             default:  // a format of another module
             case Format::Text:
+            case Format::Image:
                 result->status = ConversionResult::Status::NotADocument;
                 return;
         }

@@ -19,7 +19,15 @@ inline constexpr const char* kArchiveBomb =
     "The archive inflates past the memory budget (a ZIP bomb?)";
 inline constexpr const char* kEncryptedPdf = "encrypted PDF";
 inline constexpr const char* kNoTextInPdf = "no text in this PDF (a scanned image?)";
-inline constexpr const char* kDamagedPdf = "damaged PDF";
+inline constexpr const char* kDamagedPdf = "damaged or truncated PDF file";
+inline constexpr const char* kNoTextEvenByOcr = "no text in this PDF, none found by OCR either";
+inline constexpr const char* kOcrNotInstalled =
+    "OCR is not installed: the English OCR data (tesseract-ocr-eng) is missing";
+inline constexpr const char* kNoOcrModule =
+    "OCR is not installed: the program's libtarnwell-ocr.so is missing";
+inline constexpr const char* kUnreadableScan = "damaged or unreadable image";
+inline constexpr const char* kScanWithoutOcr = "a scanned image: not read, OCR is off";
+inline constexpr const char* kOcrMemory = "OCR does not fit into the memory budget";
 inline constexpr const char* kDamagedDocx = "damaged or truncated DOCX file";
 inline constexpr const char* kDamagedOdt = "damaged or truncated ODT file";
 inline constexpr const char* kEncryptedDocx = "encrypted DOCX file";
@@ -99,7 +107,18 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian, Budget& budget);
 std::string Cp1252ToUtf8(std::string_view bytes, Budget& budget);
 bool IsUtf8(std::string_view bytes);
 
-std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield);
+// Reads the text of a page rendered as a gray image (one byte per pixel, rows `stride`
+// bytes apart) at `dpi`, numbered `page` from 1: true with its text, or false with the
+// description of why it cannot. Throws nothing.
+struct PageReader {
+    bool (*read)(void* context, const unsigned char* pixels, int width, int height, int stride,
+                 int dpi, int page, std::string* text);
+    void* context;
+};
+
+// The text layer of every page; the pages without one read through `ocr` when it is given.
+std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield,
+                      const PageReader* ocr = nullptr);
 
 // A DOCX or ODT text; nothing when the archive holds neither. `format` is what detection
 // saw in the first bytes: a damaged archive that looked like a DOCX or ODT text is

@@ -152,6 +152,17 @@ Format ZipFormat(std::string_view head, std::string_view path) {
     return Format::Zip;
 }
 
+// The images scans come as: PNG, JPEG (JFIF, Exif or a bare start of frame), TIFF in either
+// byte order.
+bool IsImage(std::string_view head) {
+    using namespace std::string_view_literals;
+    for (const std::string_view magic :
+         {"\x89PNG\r\n\x1A\n"sv, "\xFF\xD8\xFF"sv, "II*\0"sv, "MM\0*"sv}) {
+        if (StartsWith(head, magic)) return true;
+    }
+    return false;
+}
+
 Format ContentFormat(std::string_view text, std::string_view path) {
     if (HasExtension(path, ".htm") || HasExtension(path, ".html") || LooksLikeHtml(text)) {
         return Format::Html;
@@ -181,6 +192,8 @@ Detection Detect(std::string_view head, std::string_view path) {
         return {Encoding::Bytes, Format::Pdf};
     } else if (StartsWith(head, "PK\x03\x04")) {
         return {Encoding::Bytes, ZipFormat(head, path)};
+    } else if (IsImage(head)) {
+        return {Encoding::Bytes, Format::Image};
     } else {
         utf16 = UnmarkedUtf16(head, wholeFile);
     }

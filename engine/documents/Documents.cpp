@@ -6,15 +6,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <new>
 
 #include "engine/documents/ConverterModule.h"
 #include "engine/documents/Converters.h"
+#include "engine/documents/OcrModule.h"
 
-// Defined when the converters are linked in (tests, fuzz targets); else null.
+// Defined when the converters and the OCR are linked in (tests, fuzz targets); else null.
 extern "C" const tarnwell::documents::ConverterModule* tarnwell_document_converters()
     __attribute__((weak));
+extern "C" const tarnwell::documents::OcrModule* tarnwell_ocr_module() __attribute__((weak));
 
 namespace tarnwell::documents {
 namespace {
@@ -58,11 +61,49 @@ const void* LoadModuleEntry(const char* fileName, const char* symbol) {
 
 namespace {
 
+const OcrModule* LoadOcr() {
+    if (tarnwell_ocr_module) return tarnwell_ocr_module();
+    return static_cast<const OcrModule*>(LoadModuleEntry(kOcrModuleName, kOcrModuleSymbol));
+}
+
+// The OCR module, loaded on the first scan.
+const OcrModule& Ocr() {
+    static const OcrModule* const ocr = LoadOcr();
+    if (!ocr) throw DocumentError(failures::kNoOcrModule);
+    return *ocr;
+}
+
+// Reads the pages of a PDF that have no text layer, for the converters: the OCR module's
+// failures come back as descriptions, never as exceptions through the module.
+struct PdfPageReader {
+    const ReadOptions& options;
+
+    static bool Read(void* context, const unsigned char* pixels, int width, int height, int stride,
+                     int dpi, int page, std::string* text) {
+        const auto& self = *static_cast<const PdfPageReader*>(context);
+        try {
+            if (self.options.readingScan) self.options.readingScan(page);
+            std::string error;
+            if (Ocr().readGray(pixels, width, height, stride, dpi, text, &error) ==
+                OcrModule::kRead) {
+                return true;
+            }
+            *text = error;
+        } catch (const std::exception& e) {
+            *text = e.what();
+        }
+        return false;
+    }
+};
+
 std::optional<std::string> ConvertWithModule(Format format, std::string_view bytes,
-                                             std::size_t budget, const YieldFunction& yield) {
+                                             std::size_t budget, const YieldFunction& yield,
+                                             const ReadOptions& options = ReadOptions()) {
     const ConverterModule* const converters = &ConvertersOf(format);
     ConversionResult result;
-    converters->convert(format, bytes, budget, &yield, &result);
+    PdfPageReader pages{options};
+    const PageReader ocr{&PdfPageReader::Read, &pages};
+    converters->convert(format, bytes, budget, &yield, options.ocr ? &ocr : nullptr, &result);
     switch (result.status) {
         case ConversionResult::Status::Converted:
             return std::move(result.text);
@@ -86,10 +127,45 @@ std::size_t GrowthLimit(std::size_t size) {
     return std::max(size * kGrowthFactor, kGrowthFloor);
 }
 
+// The text of a scanned image, every page of it, through OCR; nothing when the bytes only
+// start like an image.
+std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
+                                    const ReadOptions& options) {
+    if (!options.ocr) throw DocumentError(failures::kScanWithoutOcr);
+    const OcrModule& ocr = Ocr();
+    // What the caller's page hook throws is held here and thrown again once the module has
+    // returned: no exception crosses the module's edge.
+    struct Pages {
+        const ReadOptions& options;
+        std::exception_ptr thrown;
+        static bool Begin(void* context, int page) {
+            auto& self = *static_cast<Pages*>(context);
+            try {
+                if (self.options.readingScan) self.options.readingScan(page);
+                return true;
+            } catch (...) {
+                self.thrown = std::current_exception();
+                return false;
+            }
+        }
+    } pages{options, nullptr};
+    std::string text, error;
+    const int status =
+        ocr.readImage(bytes.data(), bytes.size(), &Pages::Begin, &pages, &text, &error);
+    if (pages.thrown) std::rethrow_exception(pages.thrown);
+    if (status == OcrModule::kNotAnImage) return std::nullopt;
+    if (status != OcrModule::kRead) throw DocumentError(error);
+    Budget memory(budget);
+    TextBuilder out(memory);
+    out.Append(text);
+    return out.Take();
+}
+
 }  // namespace
 
 std::optional<std::string> ConvertToText(std::string_view bytes, std::string_view path,
-                                         std::size_t budget, const YieldFunction& yield) {
+                                         std::size_t budget, const YieldFunction& yield,
+                                         const ReadOptions& options) {
     const Detection kind = Detect(bytes.substr(0, kHeadBytes), path);
     if (kind.IsPlainText()) return std::nullopt;
     const bool capped = GrowthLimit(bytes.size()) < budget;
@@ -118,7 +194,10 @@ std::optional<std::string> ConvertToText(std::string_view bytes, std::string_vie
         switch (kind.format) {
             case Format::Text:
                 return asText();
+            case Format::Image:
+                return ReadScan(bytes, budget, options);
             case Format::Pdf:
+                return ConvertWithModule(kind.format, bytes, budget, yield, options);
             case Format::Zip:
             case Format::Docx:
             case Format::Odt:

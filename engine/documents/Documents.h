@@ -33,6 +33,7 @@ enum class Format {
     FlatOdt,  // an XML office:document of an OpenDocument text (.fodt)
     Html,     // a doctype or <html> at the start, or the extension .htm or .html
     Email,    // the extension .eml, or a header block with MIME-Version:
+    Image,    // a PNG, JPEG or TIFF image: a scan, read through OCR
 };
 
 struct Detection {
@@ -54,6 +55,16 @@ class DocumentError : public std::runtime_error {
 // Called between long steps of a conversion (PDF pages, archive parts).
 using YieldFunction = std::function<void()>;
 
+// How documents are read beyond what their bytes say.
+struct ReadOptions {
+    // Scans (images, PDF pages without a text layer) are read through OCR; off, an image is
+    // reported and a PDF without text is "no text in this PDF". Off unless asked, since OCR
+    // costs seconds a page: the programs ask for it by default (InputOptions).
+    bool ocr = false;
+    // Told before each page of a scan is read through OCR, with its number from 1.
+    std::function<void(int page)> readingScan;
+};
+
 // The text of a document as UTF-8 lines, each ended by '\n': trailing blanks of each line
 // removed, non-breaking spaces made spaces. A text with a byte order mark is decoded and
 // otherwise kept as it is. Nothing when the bytes are no document this reads (plain text,
@@ -61,6 +72,7 @@ using YieldFunction = std::function<void()>;
 // when the document cannot be read, and when its text, or a part of it that must be held
 // while converting, would take more than `budget` bytes.
 std::optional<std::string> ConvertToText(std::string_view bytes, std::string_view path,
-                                         std::size_t budget, const YieldFunction& yield = {});
+                                         std::size_t budget, const YieldFunction& yield = {},
+                                         const ReadOptions& options = ReadOptions());
 
 }  // namespace tarnwell::documents

@@ -1,8 +1,12 @@
 #include <poppler-document.h>
 #include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -11,15 +15,61 @@
 namespace tarnwell::documents {
 namespace {
 
-// poppler writes what it finds wrong in a file to standard error; a damaged document
-// gets its one report from us instead.
-void IgnorePopplerMessage(const std::string&, void*) {}
+// poppler writes what it finds wrong in a file to standard error; a damaged document gets
+// its one report from us instead. The complaints made while this thread parses a page are
+// counted: a page that gives no text after a complaint is damaged, not empty.
+thread_local std::uint64_t popplerComplaints = 0;
+void CountPopplerMessage(const std::string&, void*) {
+    ++popplerComplaints;
+}
+
+// Scans are rendered for OCR at this resolution, less for a page too large to hold.
+constexpr double kScanDpi = 300;
+constexpr double kMostScanPixels = 64.0 * 1024 * 1024;
+
+// A page's text without its blank lines at the start and end and without the form feed.
+std::string_view PageLines(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    text = text.substr(0, text.find_last_not_of(kBlanks) + 1);
+    const std::size_t lineStart = text.rfind('\n', first);
+    return text.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+}
+
+// The text of a page without a text layer, read through OCR from its rendering; throws
+// DocumentError with the reader's description when it cannot be read.
+std::string ReadScannedPage(poppler::page& page, int number, const PageReader& ocr,
+                            Budget& memory) {
+    const poppler::rectf box = page.page_rect();
+    double dpi = kScanDpi;
+    const double pixels = (box.width() / 72 * dpi) * (box.height() / 72 * dpi);
+    if (pixels > kMostScanPixels) dpi *= std::sqrt(kMostScanPixels / pixels);
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_gray8);
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    const std::size_t held = static_cast<std::size_t>(std::max(0.0, pixels)) + 1;
+    memory.Take(held);
+    const poppler::image image = renderer.render_page(&page, dpi, dpi);
+    std::string text;
+    const bool read =
+        image.is_valid() &&
+        ocr.read(ocr.context, reinterpret_cast<const unsigned char*>(image.const_data()),
+                 image.width(), image.height(), image.bytes_per_row(),
+                 static_cast<int>(std::lround(dpi)), number, &text);
+    memory.Give(held);
+    if (!image.is_valid()) return {};
+    if (!read) throw DocumentError(text);
+    return text;
+}
 
 }  // namespace
 
-std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield) {
+std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield,
+                      const PageReader* ocr) {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function(IgnorePopplerMessage, nullptr); });
+    std::call_once(quiet, [] { poppler::set_debug_error_function(CountPopplerMessage, nullptr); });
     if (bytes.size() > std::size_t(INT_MAX)) throw DocumentError(failures::kTooLarge);
 
     // The bytes stay the caller's: poppler reads them in place.
@@ -34,26 +84,34 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
     TextBuilder out(memory);
     bool anyText = false;
     const int pages = document->pages();
+    // A page that gave text, or none without a complaint; a file without pages opened, so
+    // it is no text rather than damaged.
+    bool anyReadable = pages == 0;
     for (int i = 0; i < pages; ++i) {
         if (yield && i > 0) yield();
+        const std::uint64_t complaints = popplerComplaints;
         std::unique_ptr<poppler::page> page(document->create_page(i));
         if (!page) continue;
         const poppler::byte_array utf8 =
             page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-        std::string_view text(utf8.data(), utf8.size());
-        // Blank lines at the start and end of a page, and the page's form feed, go.
-        constexpr std::string_view kBlanks = " \t\r\n\f\v";
-        const std::size_t first = text.find_first_not_of(kBlanks);
-        if (first == std::string_view::npos) continue;
-        text = text.substr(0, text.find_last_not_of(kBlanks) + 1);
-        text.remove_prefix(
-            text.rfind('\n', first) == std::string_view::npos ? 0 : text.rfind('\n', first) + 1);
+        std::string scanned;
+        std::string_view text = PageLines(std::string_view(utf8.data(), utf8.size()));
+        if (text.empty()) {
+            if (popplerComplaints != complaints) continue;  // damaged, not empty
+            anyReadable = true;
+            if (!ocr) continue;
+            scanned = ReadScannedPage(*page, i + 1, *ocr, memory);
+            text = PageLines(scanned);
+            if (text.empty()) continue;
+        }
+        anyReadable = true;
         if (anyText) out.BlankLines(1);  // one blank line between pages
         for (char c : text) out.Append(c == '\f' ? '\n' : c);
         out.EndLineIfAny();
         anyText = true;
     }
-    if (!anyText) throw DocumentError(failures::kNoTextInPdf);
+    if (!anyReadable) throw DocumentError(failures::kDamagedPdf);
+    if (!anyText) throw DocumentError(ocr ? failures::kNoTextEvenByOcr : failures::kNoTextInPdf);
     return out.Take();
 }
 

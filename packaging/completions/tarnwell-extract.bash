@@ -29,7 +29,7 @@ _tarnwell_extract() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--mode --above --below --strict --unique --format -H --with-filename
-            -n --line-number -0 --null --output --ext --raw -j --threads --list-files
+            -n --line-number -0 --null --output --ext --raw --no-ocr -v --verbose -j --threads --list-files
             --files-from --label -l --files-with-addresses -L --files-without-address --count
             --stats --glob -h --help -V --version' \
             -- "$cur"))

@@ -13,6 +13,8 @@ complete -c tarnwell-extract -l above -x -d 'The count of lines above for mode 4
 complete -c tarnwell-extract -l below -x -d 'The count of lines below for mode 7'
 complete -c tarnwell-extract -s j -l threads -x -d 'Files scanned at once'
 complete -c tarnwell-extract -l raw -d 'Read every file as bytes: no documents or UTF-16 converted'
+complete -c tarnwell-extract -l no-ocr -d 'Do not read scans through OCR: report them'
+complete -c tarnwell-extract -s v -l verbose -d 'Say on standard error which files are read through OCR'
 complete -c tarnwell-extract -l strict -d 'Only lines that end as an address does: state or city, ZIP code, country'
 complete -c tarnwell-extract -l unique -d 'Keep the first group of each address, drop later ones of the same text'
 complete -c tarnwell-extract -l format -x -d 'What is written' -a 'rows\t"each row and a newline"

@@ -29,11 +29,56 @@ bool QtClipboard::Clear() {
     return true;
 }
 
-bool QtClipboard::SetText(const std::u16string& text) {
+bool QtClipboard::SetText(std::shared_ptr<const std::string> utf8) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return false;
-    clipboard->setText(QString::fromStdU16String(text));
+    if (!clipboard || !utf8) return false;
+    clipboard->setMimeData(new ClipboardTextData(std::move(utf8)));
     return true;
+}
+
+namespace {
+
+const QString& TextPlain() {
+    static const QString format = QStringLiteral("text/plain");
+    return format;
+}
+
+const QString& TextPlainUtf8() {
+    static const QString format = QStringLiteral("text/plain;charset=utf-8");
+    return format;
+}
+
+}  // namespace
+
+ClipboardTextData::ClipboardTextData(std::shared_ptr<const std::string> utf8)
+    : text_(std::move(utf8)) {}
+
+bool ClipboardTextData::hasFormat(const QString& mimeType) const {
+    return mimeType == TextPlain() || mimeType == TextPlainUtf8();
+}
+
+QStringList ClipboardTextData::formats() const {
+    return {TextPlain(), TextPlainUtf8()};
+}
+
+qsizetype ClipboardTextData::HeldBytes() const {
+    return text_ ? static_cast<qsizetype>(text_->size()) : bytes_.size();
+}
+
+const QByteArray& ClipboardTextData::Bytes() const {
+    // The first request makes the bytes the toolkit hands on (shared, never copied again)
+    // and lets the string go, so the text is held once apart from this moment.
+    if (text_) {
+        bytes_ = QByteArray(text_->data(), static_cast<qsizetype>(text_->size()));
+        text_.reset();
+    }
+    return bytes_;
+}
+
+QVariant ClipboardTextData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (!hasFormat(mimeType)) return {};
+    if (type.id() == QMetaType::QString) return QString::fromUtf8(Bytes());
+    return Bytes();
 }
 
 }  // namespace tarnwell::platform::qt

@@ -86,10 +86,13 @@ TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
     EXPECT_EQ(yields, 3);
 }
 
+// A PDF whose pages hold no text is told from one none of whose pages can be read.
 TEST(ConvertTest, PdfFailuresAreNamed) {
     EXPECT_EQ(Failure(MakePdf({{}, {}})), failures::kNoTextInPdf);
     EXPECT_EQ(Failure(MakePdf({})), failures::kNoTextInPdf);
     EXPECT_EQ(Failure("%PDF-1.4\n" + std::string(200, 'x')), failures::kDamagedPdf);
+    const std::string letter = MakePdf({{"Acme Co", "Springfield, IL 62704"}});
+    EXPECT_EQ(Failure(letter.substr(0, letter.find("stream"))), failures::kDamagedPdf);
     EXPECT_EQ(Failure(testing::ReadWholeFile(std::string(TARNWELL_FIXTURES) + "/encrypted.pdf")),
               failures::kEncryptedPdf);
 }

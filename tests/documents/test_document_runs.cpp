@@ -192,7 +192,8 @@ TEST_F(DocumentRunTest, EachKindOfDocumentLoadsOnlyItsOwnModule) {
 }
 
 // Each document that cannot be read is one report, naming the file and the reading
-// statement, and the run goes on with the next file.
+// statement, and the run goes on with the next file. (Without OCR, so that the page
+// without text is one whatever OCR data is installed.)
 TEST_F(DocumentRunTest, DocumentsThatCannotBeReadAreReportedOnceEach) {
     const std::string docx = testing::MakeDocx(testing::WordParagraph("9 Elm St, Elm WA 98001"));
     struct Case {
@@ -206,7 +207,7 @@ TEST_F(DocumentRunTest, DocumentsThatCannotBeReadAreReportedOnceEach) {
          "encrypted PDF"},
         {"cut.docx", docx.substr(0, docx.size() / 2), "damaged or truncated DOCX file"},
     };
-    std::string arguments = "--mode 1";
+    std::string arguments = "--no-ocr --mode 1";
     for (const Case& c : cases) arguments += " " + ShellQuoted(tree.File(c.name, c.bytes));
     arguments += " " + ShellQuoted(tree.File("after.txt", "Box 9, Elm WA 98001\n"));
     const ProgramResult r = Extract(arguments);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Text.h"
 #include "output/ResultRows.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
@@ -92,10 +93,10 @@ class FakeClipboard : public platform::Clipboard {
         text.reset();
         return true;
     }
-    bool SetText(const std::u16string& t) override {
+    bool SetText(std::shared_ptr<const std::string> utf8) override {
         ++setAttempts;
         if (setAttempts <= failures) return false;
-        text = t;
+        text = DecodeRow(*utf8);
         return true;
     }
     int failures = 0;

@@ -8,7 +8,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTest>
 #include <cstdlib>
 
@@ -19,6 +18,7 @@
 #include "window/InputFilesModel.h"
 #include "window/OutwardAddresses.h"
 #include "window/ResultsModel.h"
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 namespace {
@@ -43,9 +43,9 @@ class WindowResultsTest : public ::testing::Test {
         ASSERT_NE(b, nullptr) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QTableView* List() { return window.findChild<QTableView*>(QStringLiteral("ListView2")); }
-    void Select(int row) {
-        List()->setCurrentIndex(window.Results().index(row));
+    ResultsView* List() { return window.findChild<ResultsView*>(QStringLiteral("ListView2")); }
+    void Select(std::size_t row) {
+        List()->SelectOnly(row);
         List()->setFocus();
     }
     std::vector<std::string> Rows() {
@@ -87,7 +87,7 @@ TEST_F(WindowResultsTest, CopyClearAndHelpButtons) {
 
     Click("PushButton7");
     EXPECT_EQ(window.Results().RowCount(), 0u);
-    EXPECT_EQ(List()->model()->rowCount(), 0);
+    EXPECT_EQ(List()->RowCount(), 0u);
 
     p.dialogs.answer = platform::Answer::Yes;
     Click("PushButton8");
@@ -101,8 +101,8 @@ TEST_F(WindowResultsTest, DeleteKeyAndDoubleClickRemoveTheSelectedRowUnlessBusy)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"77 Quarry Rd", "  Suite 4  "}));
 
     Select(0);
-    const QRect first = List()->visualRect(window.Results().index(0));
-    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+    const QPoint first(10, List()->RowHeight() / 2);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, first);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"  Suite 4  "}));
 
     window.SetState(platform::PointerState::Busy);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,17 +72,19 @@ class FakeShell : public platform::Shell {
     std::vector<std::string> opened;
 };
 
+// Keeps the text as handed over, shared: a large copy is not held up by the fake.
 class FakeClipboard : public platform::Clipboard {
   public:
     bool Clear() override {
-        text.clear();
+        bytes.reset();
         return true;
     }
-    bool SetText(const std::u16string& value) override {
-        text = value;
+    bool SetText(std::shared_ptr<const std::string> utf8) override {
+        bytes = std::move(utf8);
         return true;
     }
-    std::u16string text;
+    std::string Text() const { return bytes ? *bytes : std::string(); }
+    std::shared_ptr<const std::string> bytes;
 };
 
 class RecordingReporter : public ErrorReporter {

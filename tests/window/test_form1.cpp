@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@
 
 #include "WindowFakes.h"
 #include "engine/LineSource.h"
+#include "output/ClipboardCopy.h"
 #include "output/OutputTarget.h"
 #include "output/ResultsCommands.h"
 #include "platform/PosixFileSystem.h"
@@ -39,6 +41,7 @@
 #include "window/OutwardAddresses.h"
 #include "window/QtExtractionHost.h"
 #include "window/ResultsModel.h"
+#include "window/ResultsView.h"
 
 namespace tarnwell {
 namespace {
@@ -127,7 +130,7 @@ TEST_F(Form1Test, FirstStartWritesEveryModeKeyBothBoxesAndTheSampleList) {
     EXPECT_EQ(form->Inputs().Count(), 0);
     EXPECT_EQ(form->Results().RowCount(), 0u);
     EXPECT_EQ(Find<QTableView>("ListView1")->model()->headerData(0, Qt::Horizontal), "File(s)");
-    EXPECT_EQ(Find<QTableView>("ListView2")->model()->headerData(0, Qt::Horizontal), "Results");
+    EXPECT_EQ(Find<ResultsView>("ListView2")->HeaderText(), "Results");
     EXPECT_EQ(Find<QProgressBar>("ProgressBar1")->text(), "Progress Bar");
     EXPECT_TRUE(shell.opened.empty());
 }
@@ -320,8 +323,8 @@ TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
     EXPECT_TRUE(Button(1)->font().bold());
     EXPECT_EQ(Option(1)->font().pointSizeF(), 9);
     EXPECT_EQ(Find<QTableView>("ListView1")->font().family(), "Arial");
-    EXPECT_EQ(Find<QTableView>("ListView2")->verticalHeader()->sectionResizeMode(0),
-              QHeaderView::Fixed);
+    EXPECT_EQ(Find<ResultsView>("ListView2")->RowHeight(),
+              Find<QTableView>("ListView1")->verticalHeader()->defaultSectionSize());
     EXPECT_FALSE(Find<QTableView>("ListView1")->horizontalHeader()->isHidden());
     EXPECT_EQ(Find<QTableView>("ListView1")->toolTip(),
               "Drag and drop files here. Double-click item to remove it. Move | line to right "
@@ -405,29 +408,23 @@ TEST_F(Form1Test, WideColumnScrollsSideways) {
     EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
 }
 
-// Both lists' columns widen with the lists (a maximised window shows long names and rows
-// whole) and come back to their designed width; a column sized by hand keeps its width.
-TEST_F(Form1Test, ColumnsFollowTheListsWidth) {
+// The results column widens with the list (a maximised window shows long rows whole) and
+// comes back to its designed width; a column sized by hand keeps its width.
+TEST_F(Form1Test, ResultsColumnFollowsTheListsWidth) {
     Load();
-    for (const char* name : {"ListView1", "ListView2"}) {
-        SCOPED_TRACE(name);
-        auto* list = Find<QTableView>(name);
-        const QSize size = form->size();
-        const int designed = list->columnWidth(0);
-        EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
-        form->resize(size.width() + 300, size.height());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(list->columnWidth(0), designed + 300);
-        form->resize(size);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(list->columnWidth(0), designed);
-        list->setColumnWidth(0, 900);
-        form->resize(size.width() + 100, size.height());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(list->columnWidth(0), 900);
-        form->resize(size);
-        QCoreApplication::processEvents();
-    }
+    auto* list = Find<ResultsView>("ListView2");
+    const int designed = list->ColumnWidth();
+    EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
+    form->resize(form->width() + 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->ColumnWidth(), designed + 300);
+    form->resize(form->width() - 300, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->ColumnWidth(), designed);
+    list->SetColumnWidth(900);
+    form->resize(form->width() + 100, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->ColumnWidth(), 900);
 }
 
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
@@ -613,12 +610,36 @@ TEST_F(Form1Test, DeleteTwiceRemovesTwoRowsInBothLists) {
     ResultsModel& results = form->Results();
     for (const char* row : {"r1", "r2", "r3"}) results.AppendRow(row);
     results.AnnouncePending();
-    auto* rows = Find<QTableView>("ListView2");
-    rows->setCurrentIndex(rows->model()->index(0, 0));
+    auto* rows = Find<ResultsView>("ListView2");
+    rows->SelectOnly(0);
     QTest::keyClick(rows, Qt::Key_Delete);
     QTest::keyClick(rows, Qt::Key_Delete);
-    ASSERT_EQ(results.rowCount(), 1);
-    EXPECT_EQ(rows->model()->index(0, 0).data().toString(), "r3");
+    ASSERT_EQ(results.ViewRowCount(), 1u);
+    EXPECT_EQ(results.ViewRowText(0), "r3");
+}
+
+// At the end of a long list, End and Delete remove the last rows one after the other, the
+// new last row selected each time; Clear Results gives the store's memory back.
+TEST_F(Form1Test, DeleteAtTheEndOfALongListAndClearGivesTheMemoryBack) {
+    Load();
+    constexpr std::size_t kRows = 300000;
+    ResultsModel& results = form->Results();
+    for (std::size_t i = 0; i < kRows; ++i) results.AppendRow("row " + std::to_string(i));
+    results.AnnouncePending();
+    auto* list = Find<ResultsView>("ListView2");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->CurrentRow(), kRows - 1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(results.RowCount(), kRows - 2);
+    EXPECT_EQ(results.Cell(kRows - 3, 0), "row 299997");
+    EXPECT_EQ(list->SelectedRow(), kRows - 3);
+    EXPECT_EQ(list->RowAt(QPoint(5, int(list->PageRows()) * list->RowHeight() - 1)), kRows - 3);
+    const std::size_t held = results.MemoryUse();
+    QTest::mouseClick(Button(7), Qt::LeftButton);
+    EXPECT_EQ(list->RowCount(), 0u);
+    EXPECT_LT(results.MemoryUse(), held / 100);
 }
 
 TEST_F(Form1Test, DropsOfFilesAndFoldersAddFilesThenTrees) {
@@ -732,8 +753,7 @@ TEST_F(Form1Test, StrictZipBoxIsSavedRestoredAndReadByTheRun) {
     QTest::mouseClick(Button(2), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->Results().RowCount(), 1u);
-    EXPECT_EQ(form->Results().data(form->Results().index(0, 0)).toString().toStdString(),
-              "Dayton, OH 45402");
+    EXPECT_EQ(form->Results().ViewRowText(0).toStdString(), "Dayton, OH 45402");
 
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     EXPECT_EQ(store.values["StrictZip"], "False");
@@ -762,9 +782,9 @@ TEST_F(Form1Test, RunFillsTheResultsWithTheProgressMoving) {
     EXPECT_EQ(bar->text(), "Progress Bar");
     EXPECT_NE(form->State(), PointerState::Busy);
     const auto& results = form->Results();
-    EXPECT_GT(results.rowCount(), 10);
-    EXPECT_EQ(static_cast<std::size_t>(results.rowCount()), form->Results().RowCount());
-    EXPECT_EQ(results.data(results.index(0, 0)).toString(), "Albany, NY 12210");
+    EXPECT_GT(results.ViewRowCount(), 10u);
+    EXPECT_EQ(results.ViewRowCount(), form->Results().RowCount());
+    EXPECT_EQ(results.ViewRowText(0), "Albany, NY 12210");
 }
 
 // Many files in quick succession: the bar is handed a new state only a few times a
@@ -783,7 +803,7 @@ TEST_F(Form1Test, ManyQuickFilesSetEveryValueAndDoneFindsTheLastStateShown) {
     bool barDrawsAtDone = false;
     QString barTextAtDone;
     dialogs.onMessage = [&](const std::string&) {
-        shownAtDone = form->Results().rowCount();
+        shownAtDone = static_cast<int>(form->Results().ViewRowCount());
         barDrawsAtDone = bar->updatesEnabled();
         barTextAtDone = bar->text();
     };
@@ -947,7 +967,7 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
     const QDir saved(QString::fromStdString(app.Path() + "/saved"));
     dialogs.savePath = old;
     dialogs.answer = platform::Answer::Yes;
-    clipboard.text = u"before";
+    clipboard.bytes = std::make_shared<const std::string>("before");
     auto* bar = Find<QProgressBar>("ProgressBar1");
     for (int button : {6, 4, 9}) {
         SCOPED_TRACE(button);
@@ -961,12 +981,50 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), "the old results\n");
         EXPECT_EQ(saved.entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
-        EXPECT_EQ(clipboard.text, u"before");
+        EXPECT_EQ(clipboard.Text(), "before");
         EXPECT_EQ(bar->text(), "Progress Bar");
         EXPECT_NE(form->State(), PointerState::Busy);
         EXPECT_TRUE(reporter.entries.empty());
     }
     EXPECT_EQ(form->Results().RowCount(), 300000u);
+}
+
+// A large copy keeps the window answering: a timer due every 5 ms is never held up for
+// 100 ms, the bar shows the copy while its text is built, and every row reaches the
+// clipboard as one UTF-8 text.
+TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
+    Load();
+    constexpr std::size_t kRows = 600000;
+    const std::string row = "1200 Main Street, Springfield, IL 62704";
+    for (std::size_t i = 0; i < kRows; ++i) form->Results().AppendRow(row);
+    QCoreApplication::processEvents();
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point last{};
+    bool barShowedTheCopy = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (bar->text().toStdString() == Main::kCopyingText) barShowedTheCopy = true;
+    });
+    ticker.start();
+    last = Clock::now();
+    QTest::mouseClick(Button(9), Qt::LeftButton);
+    longest = std::max(longest, Clock::now() - last);
+    ticker.stop();
+    QTest::qWait(2 * int(RepaintPace::Milliseconds(RepaintPace::kInterval)));  // the bar's turn
+    EXPECT_LT(longest, std::chrono::milliseconds(100));
+    EXPECT_TRUE(barShowedTheCopy);
+    EXPECT_EQ(bar->text(), "Progress Bar");
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{kCopiedMessage});
+    ASSERT_NE(clipboard.bytes, nullptr);
+    EXPECT_EQ(clipboard.bytes->size(), kRows * (row.size() + 2));
+    EXPECT_EQ(clipboard.bytes->substr(0, row.size() + 2), row + "\r\n");
+    EXPECT_TRUE(reporter.entries.empty());
 }
 
 TEST_F(Form1Test, ClosingDuringARunEndsTheProgramThere) {
@@ -999,23 +1057,23 @@ TEST_F(Form1Test, ClosingDuringAnOperationRemovesAnUnfinishedSave) {
     EXPECT_EQ(hidden(), 0);
 }
 
-// Past the rows the list can show, a run says so once; every row is kept and copied.
-TEST_F(Form1Test, RunPastTheListsRowLimitSaysSoOnceAndKeepsEveryRow) {
+// The list shows every row a run finds: no limit and no message but "Done."; the copy
+// takes every row.
+TEST_F(Form1Test, RunShowsEveryRowAndTheCopyTakesThemAll) {
     Load();
-    form->Results().SetViewRowLimit(5);
     QByteArray text;
     for (int i = 0; i < 8; ++i) text += "Salem, OR 9730" + QByteArray::number(i) + "\n";
     form->Inputs().Append(app.File("eight.txt", text));
     QTest::mouseClick(Button(2), Qt::LeftButton);
     // The rows reach the list, and then the message the window, as events are processed.
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(std::count(dialogs.messages.begin(), dialogs.messages.end(), ViewLimitMessage(5)), 1);
-    EXPECT_EQ(std::count(dialogs.messages.begin(), dialogs.messages.end(), "Done."), 1);
-    EXPECT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(form->Results().rowCount(), 5);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(form->Results().ViewRowCount(), 8u);
+    EXPECT_EQ(Find<ResultsView>("ListView2")->RowCount(), 8u);
     EXPECT_EQ(form->Results().RowCount(), 8u);
     QTest::mouseClick(Button(9), Qt::LeftButton);
-    EXPECT_EQ(std::count(clipboard.text.begin(), clipboard.text.end(), u'\n'), 8);
+    const std::string copied = clipboard.Text();
+    EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 8);
 }
 
 // A mode changed during a run takes effect at the next ZIP line: the run reads the mode
@@ -1044,7 +1102,7 @@ TEST_F(Form1Test, ModeChangedDuringARunTakesEffectAtTheNextZipLine) {
     auto& results = form->Results();
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < results.RowCount(); ++i) {
-        rows.push_back(results.data(results.index(int(i), 0)).toString().toStdString());
+        rows.push_back(results.ViewRowText(i).toStdString());
     }
     std::size_t alone = 0;
     while (alone < rows.size() && rows[alone].starts_with("Salem")) ++alone;
@@ -1126,7 +1184,7 @@ TEST_F(Form1Test, FileFailingPartWayTakesBackItsOwnRowsAndNothingClearedReturns)
             rows.emplace_back(form->Results().Cell(i, 0));
         }
         EXPECT_EQ(rows, c.rows) << c.clearMidway;
-        EXPECT_EQ(static_cast<std::size_t>(form->Results().rowCount()), c.rows.size());
+        EXPECT_EQ(form->Results().ViewRowCount(), c.rows.size());
         ASSERT_EQ(reporter.entries.size(), 1u);
         EXPECT_EQ(reporter.entries[0].line, 124);
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
@@ -1162,7 +1220,7 @@ TEST_F(Form1Test, PointerFollowsButtonsBackgroundAndLists) {
     EXPECT_EQ(form->State(), PointerState::Default);
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     MoveOver(Button(8));
-    MoveOver(Find<QTableView>("ListView2")->viewport());
+    MoveOver(Find<ResultsView>("ListView2")->viewport());
     EXPECT_EQ(form->State(), PointerState::Default);
     QWidget* background = Find<QWidget>("Form1Canvas");  // the window's own background
     MoveOver(Button(8));
@@ -1202,7 +1260,7 @@ TEST_F(Form1Test, ResultButtonsAndListKeysReachTheResultsCommands) {
     Load();
     form->SetResultsCommands(&recorder);
     for (int n : {4, 6, 7, 8, 9}) QTest::mouseClick(Button(n), Qt::LeftButton);
-    auto* list = Find<QTableView>("ListView2");
+    auto* list = Find<ResultsView>("ListView2");
     QTest::keyClick(list, Qt::Key_Delete);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(recorder.calls,
@@ -1218,6 +1276,15 @@ TEST_F(Form1Test, ListHintShowsOverItemsAndEmptySpace) {
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         EXPECT_EQ(QToolTip::text(), list->toolTip()) << at.y();
+        QToolTip::hideText();
+    }
+    form->Results().AppendRow("Salem, OR 97301");
+    form->Results().AnnouncePending();
+    auto* results = Find<ResultsView>("ListView2");
+    for (QPoint at : {QPoint(5, results->RowHeight() / 2), QPoint(5, 60)}) {
+        QHelpEvent help(QEvent::ToolTip, at, results->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(results->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), results->toolTip()) << at.y();
         QToolTip::hideText();
     }
 }

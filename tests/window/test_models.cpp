@@ -2,10 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
-#include <QHeaderView>
-#include <QSignalSpy>
 #include <QStringListModel>
-#include <QTableView>
 
 #include "window/ErrorReport.h"
 #include "window/InputFilesModel.h"
@@ -16,64 +13,47 @@ namespace {
 
 class ResultsModelTest : public testing::Test {
   protected:
-    ResultsModel model;
-    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    void SetUp() override { model.SetView(&view); }
 
-    QString Shown(int row) { return model.data(model.index(row, 0)).toString(); }
+    QString Shown(std::size_t row) { return model.ViewRowText(row); }
+
+    ResultsView view;
+    ResultsModel model;
 };
 
 TEST_F(ResultsModelTest, RowsAreStoredAtOnceAndAnnouncedInOneBatch) {
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     for (int i = 0; i < 1000; ++i) model.AppendRow("row " + std::to_string(i));
-    EXPECT_EQ(model.RowCount(), 1000u);  // the writers see every row at once
-    EXPECT_EQ(model.rowCount(), 0);      // the view learns of them when events are processed
+    EXPECT_EQ(model.RowCount(), 1000u);   // the writers see every row at once
+    EXPECT_EQ(model.ViewRowCount(), 0u);  // the view learns of them when events are processed
+    EXPECT_EQ(view.RowCount(), 0u);
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.rowCount(), 1000);
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted[0][1].toInt(), 0);
-    EXPECT_EQ(inserted[0][2].toInt(), 999);
+    EXPECT_EQ(model.ViewRowCount(), 1000u);
+    EXPECT_EQ(view.RowCount(), 1000u);
     EXPECT_EQ(Shown(999), "row 999");
     EXPECT_EQ(model.Cell(0, 0), "row 0");
 }
 
-// A view counts its rows' pixel positions in an int, so rows times row height must stay in
-// that range. With rows a million pixels tall that is 2146 rows: the view is told no more,
-// its last row can be reached and drawn, and the rows beyond stay in the store. Passing
-// the limit is reported once, and again after the list was cleared and passes it anew.
-TEST_F(ResultsModelTest, ViewIsToldNoMoreRowsThanItCanPosition) {
-    QTableView view;
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setMaximumSectionSize(1 << 20);
-    view.verticalHeader()->setDefaultSectionSize(1000000);
-    view.setModel(&model);
-    view.resize(300, 200);
-    const std::size_t limit =
-        ResultsModel::ViewRowLimit(view.verticalHeader()->defaultSectionSize());
-    ASSERT_EQ(limit, 2146u);
-    model.SetViewRowLimit(limit);
-    QSignalSpy reached(&model, &ResultsModel::ViewLimitReached);
-    for (int i = 0; i < 2200; ++i) model.AppendRow("row " + std::to_string(i));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(model.rowCount(), 2146);
-    EXPECT_EQ(model.RowCount(), 2200u);
-    EXPECT_EQ(model.Cell(2199, 0), "row 2199");
-    ASSERT_EQ(reached.count(), 1);
-    EXPECT_EQ(reached[0][0].toULongLong(), 2146u);
-
-    view.show();
-    view.scrollToBottom();
-    QCoreApplication::processEvents();
-    const QModelIndex bottom = view.indexAt(QPoint(5, view.viewport()->height() - 2));
-    EXPECT_EQ(bottom.row(), 2145);
-    EXPECT_TRUE(view.visualRect(bottom).intersects(view.viewport()->rect()));
-
-    model.AppendRow("more");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reached.count(), 1);
+// The view follows the store: rows taken back with a file, a removed row, a clear. The
+// selection it holds is what the removal commands take.
+TEST_F(ResultsModelTest, ViewFollowsTakeBackRemovalAndClear) {
+    for (const char* row : {"a", "b"}) model.AppendRow(row);
+    model.AnnouncePending();
+    model.BeginFile(2, "next.txt");
+    for (const char* row : {"c", "d", "e"}) model.AppendRow(row);
+    model.AnnouncePending();
+    view.SelectOnly(4);
+    EXPECT_EQ(model.SelectedRow(), 4u);
+    model.TakeBackFileRows();
+    EXPECT_EQ(view.RowCount(), 2u);
+    EXPECT_EQ(view.CurrentRow(), 1u);  // the current row stays on the list
+    EXPECT_EQ(model.SelectedRow(), std::nullopt);
+    view.SelectOnly(0);
+    model.RemoveRow(0);
+    EXPECT_EQ(view.RowCount(), 1u);
+    EXPECT_EQ(Shown(0), "b");
     model.Clear();
-    for (int i = 0; i < 2147; ++i) model.AppendRow("again");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reached.count(), 2);
+    EXPECT_EQ(view.RowCount(), 0u);
+    EXPECT_EQ(view.CurrentRow(), std::nullopt);
 }
 
 TEST_F(ResultsModelTest, RowsKeepTheirBytesAndShowAsUtf8OrWindows1252) {
@@ -88,7 +68,7 @@ TEST_F(ResultsModelTest, RowsKeepTheirBytesAndShowAsUtf8OrWindows1252) {
     EXPECT_EQ(model.Header(0), "");
     model.SetHeaderText("Results");
     EXPECT_EQ(model.Header(0), "Results");
-    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Results");
+    EXPECT_EQ(view.HeaderText(), "Results");
 }
 
 TEST_F(ResultsModelTest, StoreHoldsTheRowBytesWithLittleBesides) {
@@ -129,7 +109,7 @@ TEST_F(ResultsModelTest, RowsAcrossBlocksAndLongerThanABlock) {
     model.AppendRow("after");
     model.AnnouncePending();
     EXPECT_EQ(model.Cell(3, 0), "after");
-    EXPECT_EQ(model.data(model.index(3, 0)).toString(), "after");
+    EXPECT_EQ(Shown(3), "after");
     EXPECT_EQ(model.ArenaBytes(), 10u + 4 + 5);
 }
 
@@ -139,29 +119,27 @@ TEST_F(ResultsModelTest, RemovingAndClearing) {
     model.AppendRow("eeeee");  // stored, not yet announced
     model.RemoveRow(1);
     EXPECT_EQ(model.RowCount(), 4u);
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.ViewRowCount(), 3u);
     EXPECT_EQ(model.Cell(1, 0), "ccc");
     EXPECT_EQ(model.Cell(3, 0), "eeeee");
     model.RemoveRow(3);  // the unannounced row
     EXPECT_EQ(model.RowCount(), 3u);
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.ViewRowCount(), 3u);
     EXPECT_THROW(model.Cell(3, 0), Failure);
     EXPECT_THROW(model.RemoveRow(3), Failure);
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0u);
-    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.ViewRowCount(), 0u);
     EXPECT_EQ(model.ArenaBytes(), 0u);
     QCoreApplication::processEvents();  // an announcement queued before the clear finds nothing
-    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.ViewRowCount(), 0u);
 }
 
 TEST_F(ResultsModelTest, SelectedRowIsTheViewsCurrentSelectedRow) {
-    QItemSelectionModel selection(&model);
-    model.SetSelectionModel(&selection);
     for (const char* row : {"a", "b", "c"}) model.AppendRow(row);
     model.AnnouncePending();
     EXPECT_EQ(model.SelectedRow(), std::nullopt);
-    selection.setCurrentIndex(model.index(2, 0), QItemSelectionModel::ClearAndSelect);
+    view.SelectOnly(2);
     EXPECT_EQ(model.SelectedRow(), 2u);
 }
 

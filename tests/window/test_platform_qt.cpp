@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <thread>
 
 #include "FakePlatform.h"
@@ -203,6 +205,32 @@ TEST(ShellTest, AddressesStayAddressesAndEverythingElseIsALocalPath) {
 }
 
 // Cursor file ----------------------------------------------------------------------------
+
+// The clipboard holds the UTF-8 text as handed over and makes its bytes only when asked:
+// once, after which the string is let go, so the text is held once again.
+TEST(ClipboardTest, TextIsMadeOnRequestOnceAndShared) {
+    const std::string utf8 = "Caf\xc3\xa9, Salem, OR 97301\r\n1 Main St\r\n";
+    auto text = std::make_shared<const std::string>(utf8);
+    platform::qt::ClipboardTextData data(text);
+    EXPECT_EQ(text.use_count(), 2);
+    EXPECT_TRUE(data.hasText());
+    EXPECT_TRUE(data.hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+    EXPECT_FALSE(data.hasFormat(QStringLiteral("text/html")));
+    EXPECT_EQ(data.HeldBytes(), static_cast<qsizetype>(utf8.size()));
+    const QByteArray bytes = data.data(QStringLiteral("text/plain"));
+    EXPECT_EQ(bytes.toStdString(), utf8);
+    EXPECT_EQ(text.use_count(), 1);  // the data holds its bytes now, not the string
+    EXPECT_EQ(data.data(QStringLiteral("text/plain;charset=utf-8")).constData(),
+              bytes.constData());  // shared, not copied again
+    EXPECT_EQ(data.text(), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    EXPECT_TRUE(data.data(QStringLiteral("image/png")).isEmpty());
+
+    platform::qt::QtClipboard clipboard;
+    ASSERT_TRUE(clipboard.SetText(std::make_shared<const std::string>(utf8)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), utf8);
+    EXPECT_TRUE(clipboard.Clear());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
 
 TEST(CursorFileTest, HandCursorLoadsWithTheHotSpotOfItsHeader) {
     const std::string path = std::string(TARNWELL_SOURCE_DIR) + "/resources/HAND-M.CUR";

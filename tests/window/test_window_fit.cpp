@@ -13,6 +13,7 @@
 #include <map>
 
 #include "WindowFakes.h"
+#include "window/ResultsView.h"
 #include "window/WindowLayout.h"
 
 namespace tarnwell {
@@ -188,11 +189,10 @@ TEST_F(WindowFitTest, ResizingStretchesTheListsAndTheRows) {
         }
     }
     // At the least height each list still shows four whole rows under its header.
-    for (const char* name : {"ListView1", "ListView2"}) {
-        auto* list = static_cast<QTableView*>(Find(name));
-        EXPECT_GE(list->viewport()->height(), 4 * list->verticalHeader()->defaultSectionSize())
-            << name;
-    }
+    auto* inputs = static_cast<QTableView*>(Find("ListView1"));
+    EXPECT_GE(inputs->viewport()->height(), 4 * inputs->verticalHeader()->defaultSectionSize());
+    auto* results = static_cast<ResultsView*>(Find("ListView2"));
+    EXPECT_GE(results->PageRows(), 4u);
 }
 
 }  // namespace

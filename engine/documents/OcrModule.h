@@ -1,0 +1,30 @@
+#pragma once
+
+// Optical character recognition of scans (Tesseract, with Leptonica to decode the images)
+// lives in a module of its own, loaded on the first scan. The calls across the module's
+// edge throw nothing: failures come back as descriptions.
+
+#include <cstddef>
+#include <string>
+
+namespace tarnwell::documents {
+
+struct OcrModule {
+    // kNotAnImage: the bytes only start like an image (no header can be read from them).
+    enum Status { kRead = 1, kNotInstalled = 0, kFailed = -1, kStopped = -2, kNotAnImage = -3 };
+    // The text of every page of an image file (PNG, JPEG, TIFF), pages set apart by a
+    // blank line. `page`, when given, is called before each page with its number from 1;
+    // when it returns false the reading stops (kStopped).
+    int (*readImage)(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
+                     std::string* text, std::string* error);
+    // The text of a gray image, one byte per pixel, rows `stride` bytes apart.
+    int (*readGray)(const unsigned char* pixels, int width, int height, int stride, int dpi,
+                    std::string* text, std::string* error);
+};
+
+inline constexpr const char* kOcrModuleName = "libtarnwell-ocr.so";
+inline constexpr const char* kOcrModuleSymbol = "tarnwell_ocr_module";
+
+}  // namespace tarnwell::documents
+
+extern "C" const tarnwell::documents::OcrModule* tarnwell_ocr_module();

@@ -1,0 +1,104 @@
+// Scans through OCR: images of each format, every page of a TIFF, the pages of a PDF
+// without a text layer; --no-ocr and missing OCR data reported; damaged PDFs told from
+// PDFs without text. The pages are small, so that the tests stay quick under the sanitizers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/documents/Converters.h"
+#include "tests/documents/DocumentFixtures.h"
+#include "tests/documents/ScanFixtures.h"
+#include "tests/inputs/TempTree.h"
+#include "tests/support/RunProgram.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::ProgramResult;
+using testing::ShellQuoted;
+
+const std::vector<std::string> kLetter = {"Acme Supply Co", "1 Main St", "Springfield, IL 62704"};
+const std::vector<std::string> kSecond = {"Beta Works", "22 Oak Ave", "Salem, OR 97301"};
+
+class OcrTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testing::OcrDataInstalled()) GTEST_SKIP() << "the English OCR data is not installed";
+    }
+    ProgramResult Extract(const std::string& arguments) {
+        return testing::RunProgram(std::string(TARNWELL_EXTRACT) + " " + arguments, tree.Root());
+    }
+    testing::TempTree tree;
+};
+
+// A scan in each image format gives the letter's lines; -v says it was read by OCR.
+TEST_F(OcrTest, ImagesAreReadThroughOcr) {
+    const testing::PixHolder scan = testing::RenderScan(kLetter, 300, 0.8f, 6);
+    for (const auto& [name, format] :
+         {std::pair{"letter.png", IFF_PNG}, std::pair{"letter.jpg", IFF_JFIF_JPEG},
+          std::pair{"letter.tif", IFF_TIFF_LZW}}) {
+        const std::string path = tree.File(name, testing::WritePix(scan.get(), format));
+        const ProgramResult r = Extract("-v --mode 3 " + ShellQuoted(path));
+        EXPECT_EQ(r.out, "Acme Supply Co\n1 Main St\nSpringfield, IL 62704\n") << name;
+        EXPECT_EQ(r.err, "tarnwell-extract: Reading scan: " + path + "\n") << name;
+        EXPECT_EQ(r.status, 0) << name;
+    }
+}
+
+// Every page of a TIFF file, and the page of a PDF without a text layer beside its page
+// with one; read on the pool's threads, each file told once.
+TEST_F(OcrTest, EveryPageOfATiffAndTheScannedPagesOfAPdf) {
+    const testing::PixHolder first = testing::RenderScan(kLetter);
+    const testing::PixHolder second = testing::RenderScan(kSecond, 200);
+    const std::string tiff =
+        tree.File("letters.tif", testing::WriteMultipageTiff({first.get(), second.get()}));
+    const std::string pdf =
+        tree.File("mixed.pdf", testing::MakeTextAndScanPdf(kLetter, second.get()));
+    const std::string rows = "1 Main St\nSpringfield, IL 62704\n22 Oak Ave\nSalem, OR 97301\n";
+    const ProgramResult r =
+        Extract("-v -j 2 --mode 2 " + ShellQuoted(tiff) + " " + ShellQuoted(pdf));
+    EXPECT_EQ(r.out, rows + rows) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string told[] = {"tarnwell-extract: Reading scan: " + tiff + "\n",
+                                "tarnwell-extract: Reading scan: " + pdf + "\n"};
+    EXPECT_TRUE(r.err == told[0] + told[1] || r.err == told[1] + told[0]) << r.err;
+}
+
+// Without OCR a scan is reported, not read as bytes; with OCR data missing it is reported
+// as such; a PDF whose pages cannot be read is damaged, not a scan.
+TEST_F(OcrTest, ScansNotReadAreReported) {
+    const testing::PixHolder scan = testing::RenderScan(kLetter, 150);
+    const std::string png = tree.File("letter.png", testing::WritePix(scan.get(), IFF_PNG));
+    const std::string blank = tree.File("blank.pdf", testing::MakePdf({{}}));
+    const std::string pdf = testing::MakePdf({{"Acme Co", "Springfield, IL 62704"}});
+    const std::string cut = tree.File("cut.pdf", pdf.substr(0, pdf.find("stream")));
+    struct Case {
+        std::string options;
+        std::string path;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"--no-ocr", png, documents::failures::kScanWithoutOcr},
+        {"--no-ocr", blank, documents::failures::kNoTextInPdf},
+        {"", blank, documents::failures::kNoTextEvenByOcr},
+        {"", cut, documents::failures::kDamagedPdf},
+        {"--no-ocr", cut, documents::failures::kDamagedPdf},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = Extract(c.options + " " + ShellQuoted(c.path));
+        EXPECT_EQ(r.err, "tarnwell-extract: " + c.path + ": " + c.report + "\n") << c.options;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 2);
+    }
+    const ProgramResult missing =
+        testing::RunProgram("TESSDATA_PREFIX=" + tree.Folder("nothing") + " " +
+                                std::string(TARNWELL_EXTRACT) + " " + ShellQuoted(png),
+                            tree.Root());
+    EXPECT_EQ(missing.err,
+              "tarnwell-extract: " + png + ": " + documents::failures::kOcrNotInstalled + "\n");
+    EXPECT_EQ(missing.status, 2);
+}
+
+}  // namespace
+}  // namespace tarnwell
