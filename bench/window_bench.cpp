@@ -5,6 +5,7 @@
 //   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [--run-only]
 //                [--linger SECONDS] [FILE]
 //
+// --copy-rows N copies a list of N short rows instead of the run's rows.
 // --run-only stops after the run (the saves, the copy and the clears are skipped), for
 // timing and profiling the run alone. --linger keeps the window open and answering for
 // that long after the run, to look at it (on a real display: QT_QPA_PLATFORM=xcb).
@@ -16,13 +17,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAbstractScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +154,7 @@ bool GenerateInChild(const std::string& path, std::size_t size) {
 int main(int argc, char** argv) {
     int mode = 1;
     long clearRows = 10000000;
+    long copyRows = 0;
     bool runOnly = false;
     double linger = 0;
     std::size_t size = std::size_t(200) << 20;
@@ -162,6 +167,8 @@ int main(int argc, char** argv) {
             size = ParseSize(argv[++i]);
         } else if (arg == "--clear-rows" && i + 1 < argc) {
             clearRows = std::atol(argv[++i]);
+        } else if (arg == "--copy-rows" && i + 1 < argc) {
+            copyRows = std::atol(argv[++i]);
         } else if (arg == "--linger" && i + 1 < argc) {
             linger = std::atof(argv[++i]);
         } else if (arg == "--run-only") {
@@ -171,7 +178,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] "
-                         "[--run-only] [--linger SECONDS] [FILE]\n");
+                         "[--copy-rows N] [--run-only] [--linger SECONDS] [FILE]\n");
             return 2;
         }
     }
@@ -283,9 +290,55 @@ int main(int argc, char** argv) {
                     save.label, seconds, bytes / 1e6, bytes / 1e6 / seconds, alone,
                     bytes / 1e6 / alone);
     }
-    std::printf("copy clipboard:  %8.3f s\n", timed(QStringLiteral("PushButton9")));
+    if (copyRows > 0) {
+        // The copy of a list of this many short rows (12 bytes, 14 with the line end)
+        // instead of the run's rows.
+        results.Clear();
+        for (long i = 0; i < copyRows; ++i) results.AppendRow("Ely NV 89301");
+        QApplication::processEvents();
+    }
+    {
+        // The copy: how long the window went without answering a timer due every 5 ms,
+        // and the most memory it held beyond the results; then a paste's request for the
+        // text, as another program makes it.
+        Clock::duration longest{};
+        Clock::time_point last{};
+        double peak = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            peak = std::max(peak, ResidentBytes());
+        });
+        const double base = ResidentBytes();
+        ticker.start();
+        last = Clock::now();
+        const double seconds = timed(QStringLiteral("PushButton9"));
+        longest = std::max(longest, Clock::now() - last);
+        ticker.stop();
+        peak = std::max(peak, ResidentBytes());
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const Clock::time_point pasteStart = Clock::now();
+        const QByteArray pasted = data ? data->data(QStringLiteral("text/plain")) : QByteArray();
+        const double paste = Seconds(Clock::now() - pasteStart);
+        const double pastePeak = ResidentBytes();
+        const double text = double(pasted.size());
+        std::printf(
+            "copy clipboard:  %8.3f s  %.1f MB of text; longest wait for the window "
+            "%.0f ms; memory +%.1f MiB (%.2f bytes per byte of text)\n",
+            seconds, text / 1e6, Seconds(longest) * 1e3, MiB(peak - base),
+            text > 0 ? (peak - base) / text : 0.0);
+        std::printf(
+            "paste request:   %8.3f s  memory +%.1f MiB over the results (%.2f bytes "
+            "per byte of text)\n",
+            paste, MiB(pastePeak - base), text > 0 ? (pastePeak - base) / text : 0.0);
+    }
+    const double beforeClear = ResidentBytes();
     const double clearSeconds = timed(QStringLiteral("PushButton7"));
-    std::printf("clear results:   %8.1f ms  (%zu rows)\n", clearSeconds * 1e3, rows);
+    std::printf("clear results:   %8.1f ms  (%zu rows; resident memory %.1f MiB -> %.1f MiB)\n",
+                clearSeconds * 1e3, rows, MiB(beforeClear), MiB(ResidentBytes()));
 
     if (clearRows > 0) {
         const std::string row = "1234 Example Street, Springfield, IL 62704";

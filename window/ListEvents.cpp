@@ -109,7 +109,7 @@ ListEvents::ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selecti
       handlers_(std::move(handlers)),
       selection_(std::move(selection)) {
     list->installEventFilter(this);
-    list->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
@@ -117,6 +117,8 @@ bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && type == QEvent::KeyPress && handlers_.keyDown) {
         return KeyPressed(static_cast<QKeyEvent*>(event)->key());
     }
+    // The viewport as kept: while the list is being destroyed its events still come here,
+    // and the list may no longer be asked for anything.
     if (watched != viewport_) return false;
     if (type == QEvent::MouseButtonDblClick && handlers_.doubleClick) {
         handlers_.doubleClick();

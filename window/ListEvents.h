@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QWidget;
 class QTableView;
 
 namespace tarnwell {
@@ -50,8 +51,8 @@ class ListEvents : public QObject {
     bool KeyPressed(int qtKey);
     bool Dragged(QEvent* event);
 
-    QAbstractScrollArea* list_;
-    QObject* viewport_;  // compared only: the list may be half taken down by then
+    QObject* list_;  // compared only: events still come while the list is destroyed
+    QWidget* viewport_;
     ListHandlers handlers_;
     Selection selection_;
 };

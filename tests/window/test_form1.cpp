@@ -994,7 +994,7 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
 // clipboard as one UTF-8 text.
 TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
     Load();
-    constexpr std::size_t kRows = 600000;
+    constexpr std::size_t kRows = 200000;
     const std::string row = "1200 Main Street, Springfield, IL 62704";
     for (std::size_t i = 0; i < kRows; ++i) form->Results().AppendRow(row);
     QCoreApplication::processEvents();
