@@ -107,6 +107,8 @@ Form1::Form1(Form1Environment environment)
 
 Form1::~Form1() {
     yielder_.SetBeforeEvents(nullptr);
+    delete countBoxes_;
+    for (QObject* events : listEvents_) delete events;
 }
 
 void Form1::ConnectEvents() {
@@ -181,7 +183,7 @@ void Form1::ConnectEvents() {
     countBoxes_ = new CountBoxCheck(*this, {text1_, text2_}, [this](int box) {
         Unguarded([this, box] { modes_->BoxLostFocus(box); });
     });
-    new ListEvents(
+    listEvents_[0] = new ListEvents(
         listView1_,
         {.keyDown =
              [this](int code) {
@@ -193,7 +195,7 @@ void Form1::ConnectEvents() {
                  yielder_.StartOperation();
                  Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
              }});
-    new ListEvents(
+    listEvents_[1] = new ListEvents(
         listView2_,
         {.keyDown =
              [this](int code) {

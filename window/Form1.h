@@ -141,8 +141,11 @@ class Form1 : public QWidget, private OptionControls {
     static constexpr const char* kStartCaption = "Start Extracting Addresses";
     static constexpr const char* kStopCaption = "Stop Extracting";
 
-    WindowLayout* layout_ = nullptr;       // owned by the window
-    CountBoxCheck* countBoxes_ = nullptr;  // owned by the window
+    WindowLayout* layout_ = nullptr;  // owned by the window
+    // Owned by the window, and removed before its controls so that none of them watches
+    // a control while it is taken down.
+    CountBoxCheck* countBoxes_ = nullptr;
+    std::array<QObject*, 2> listEvents_{};
 
     // Controls, owned by the widget tree.
     std::array<QPushButton*, 11> buttons_{};   // [1] .. [10]
