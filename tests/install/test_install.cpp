@@ -89,7 +89,8 @@ TEST_F(InstalledTree, HoldsTheProgramsAndTheirFiles) {
                                          "lib/tarnwell/converters/libtarnwell-office.so",
                                          "lib/tarnwell/converters/libtarnwell-html.so",
                                          "lib/tarnwell/converters/libtarnwell-email.so",
-                                         "lib/tarnwell/converters/libtarnwell-archives.so"};
+                                         "lib/tarnwell/converters/libtarnwell-archives.so",
+                                         "lib/tarnwell/converters/libtarnwell-ocr.so"};
 #ifdef TARNWELL_WITH_WINDOW
     for (const char* path :
          {"bin/tarnwell", "share/applications/tarnwell.desktop", "share/man/man1/tarnwell.1.gz",
