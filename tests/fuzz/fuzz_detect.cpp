@@ -1,6 +1,7 @@
 // Detection and the encodings: the first byte picks an extension for the path, the rest is
 // the file. Detection must agree with the magic bytes it claims, leave text without NULs,
-// marks, markup and header fields as plain text, and the decoders must give valid UTF-8.
+// marks, markup, header fields and signatures as plain text, and the decoders must give valid
+// UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (d.format == Format::Zip || d.format == Format::Docx || d.format == Format::Odt) {
         Check(bytes.substr(0, 4) == "PK\x03\x04");
     }
+    // A scan is taken by its signature only; of the four, only PNG's has none of the bytes
+    // that keep a text from looking plain below.
+    const bool pngSignature = bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8);
+    if (d.format == Format::Image) {
+        Check(pngSignature || bytes.substr(0, 3) == "\xFF\xD8\xFF" ||
+              bytes.substr(0, 4) == std::string_view("II*\0", 4) ||
+              bytes.substr(0, 4) == std::string_view("MM\0*", 4));
+    }
     if (d.encoding == Encoding::Utf8Mark) Check(bytes.substr(0, 3) == "\xEF\xBB\xBF");
     const bool plainLooking =
         bytes.find_first_of(std::string_view("\0<:\xEF\xFE\xFF", 6)) == std::string_view::npos &&
-        bytes.substr(0, 5) != "%PDF-" && bytes.substr(0, 4) != "PK\x03\x04";
+        bytes.substr(0, 5) != "%PDF-" && bytes.substr(0, 4) != "PK\x03\x04" && !pngSignature;
     if (plainLooking && path == "/a/b.txt") Check(d.IsPlainText());
 
     Budget budget(std::size_t(1) << 24);
