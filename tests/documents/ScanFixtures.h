@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/documents/DocumentFixtures.h"
+
 namespace tarnwell::testing {
 
 // Whether the English OCR data is installed where Tesseract looks for it.
@@ -26,26 +28,6 @@ inline bool OcrDataInstalled() {
     const std::string data = prefix ? std::string(prefix) + "/eng.traineddata"
                                     : "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
     return ::stat(data.c_str(), &info) == 0;
-}
-
-// A PDF of the objects, numbered from 1 (the first the catalog), with its cross-reference.
-inline std::string WritePdf(const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 // A PDF of one page of `width` by `height` points holding `lines` in Helvetica of `size`.
