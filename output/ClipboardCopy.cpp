@@ -77,6 +77,22 @@ class Utf16Text {
     std::u16string text_;
 };
 
+// A cell in UTF-8: valid UTF-8 as it stands, any other bytes read as Windows-1252.
+void AppendUtf8Cell(std::string& text, std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        text.append(bytes);
+    } else {
+        text += RowToUtf8(bytes);
+    }
+}
+
+// Removes the line's final TAB and its trailing blanks, then ends it with CR LF.
+void EndUtf8Line(std::string& text, bool hasTab) {
+    if (hasTab) text.pop_back();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += "\r\n";
+}
+
 // Collects the clipboard text as UTF-8 in one string.
 class Utf8Buffer {
   public:
@@ -89,20 +105,10 @@ class Utf8Buffer {
         held_->Take(bytes * kUtf8ClipboardCopies);
         text_.reserve(bytes);
     }
-    void Cell(std::string_view bytes) {
-        if (IsValidUtf8(bytes)) {
-            text_.append(bytes);
-        } else {
-            text_ += RowToUtf8(bytes);
-        }
-    }
+    void Cell(std::string_view bytes) { AppendUtf8Cell(text_, bytes); }
     void Blanks(std::size_t count) { text_.append(count, ' '); }
     void Tab() { text_ += '\t'; }
-    void EndLine(bool hasTab) {
-        if (hasTab) text_.pop_back();
-        while (!text_.empty() && text_.back() == ' ') text_.pop_back();
-        text_ += "\r\n";
-    }
+    void EndLine(bool hasTab) { EndUtf8Line(text_, hasTab); }
     std::string Take() { return std::move(text_); }
 
   private:
@@ -116,19 +122,11 @@ class Utf8Text {
     explicit Utf8Text(BufferedOutput& out) : out_(out) {}
     static std::size_t Measure(std::string_view) { return 0; }
     void Reserve(std::size_t) {}
-    void Cell(std::string_view bytes) {
-        if (IsValidUtf8(bytes)) {
-            line_.append(bytes);
-        } else {
-            line_ += RowToUtf8(bytes);
-        }
-    }
+    void Cell(std::string_view bytes) { AppendUtf8Cell(line_, bytes); }
     void Blanks(std::size_t count) { line_.append(count, ' '); }
     void Tab() { line_ += '\t'; }
     void EndLine(bool hasTab) {
-        if (hasTab) line_.pop_back();
-        while (!line_.empty() && line_.back() == ' ') line_.pop_back();
-        line_ += "\r\n";
+        EndUtf8Line(line_, hasTab);
         out_.Write(line_);
         line_.clear();
     }
