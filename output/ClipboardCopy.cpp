@@ -19,8 +19,10 @@ bool IsAscii(std::string_view bytes) {
 
 // The UTF-16 text, the toolkit's copy of it and the clipboard's own encoding live at once.
 constexpr std::size_t kClipboardCopies = 3;
-// The UTF-8 text and the one copy the clipboard makes of it when another program asks.
-constexpr std::size_t kUtf8ClipboardCopies = 2;
+// The UTF-8 text is held once: the clipboard keeps the buffer it was built in.
+constexpr std::size_t kUtf8ClipboardCopies = 1;
+// Bytes gathered before they go to the clipboard's buffer in one append.
+constexpr std::size_t kUtf8ChunkBytes = std::size_t(256) << 10;
 // Rows between two moves of the progress bar.
 constexpr std::size_t kRowsPerProgressStep = 16384;
 
@@ -93,27 +95,46 @@ void EndUtf8Line(std::string& text, bool hasTab) {
     text += "\r\n";
 }
 
-// Collects the clipboard text as UTF-8 in one string.
+// Collects the clipboard text as UTF-8 in the clipboard's own buffer, a chunk of lines at a
+// time.
 class Utf8Buffer {
   public:
-    explicit Utf8Buffer(HeldMemory* held) : held_(held) {}
+    Utf8Buffer(HeldMemory* held, platform::ClipboardBuffer& buffer)
+        : held_(held), buffer_(buffer) {}
     // At most the bytes a cell takes: a Windows-1252 byte takes up to three in UTF-8.
     static std::size_t Measure(std::string_view bytes) {
         return IsValidUtf8(bytes) ? bytes.size() : bytes.size() * 3;
     }
     void Reserve(std::size_t bytes) {
-        held_->Take(bytes * kUtf8ClipboardCopies);
-        text_.reserve(bytes);
+        held_->Take(bytes * kUtf8ClipboardCopies + kUtf8ChunkBytes);
+        buffer_.Reserve(bytes);
+        chunk_.reserve(kUtf8ChunkBytes);
     }
-    void Cell(std::string_view bytes) { AppendUtf8Cell(text_, bytes); }
-    void Blanks(std::size_t count) { text_.append(count, ' '); }
-    void Tab() { text_ += '\t'; }
-    void EndLine(bool hasTab) { EndUtf8Line(text_, hasTab); }
-    std::string Take() { return std::move(text_); }
+    void Cell(std::string_view bytes) { AppendUtf8Cell(line_, bytes); }
+    void Blanks(std::size_t count) { line_.append(count, ' '); }
+    void Tab() { line_ += '\t'; }
+    void EndLine(bool hasTab) {
+        EndUtf8Line(line_, hasTab);
+        chunk_ += line_;
+        line_.clear();
+        if (chunk_.size() >= kUtf8ChunkBytes) Flush();
+    }
+    // Hands on what is left and gives back the room reserved beyond the text.
+    void Finish() {
+        Flush();
+        buffer_.Shrink();
+    }
 
   private:
+    void Flush() {
+        buffer_.Append(chunk_);
+        chunk_.clear();
+    }
+
     HeldMemory* held_;
-    std::string text_;
+    platform::ClipboardBuffer& buffer_;
+    std::string line_;
+    std::string chunk_;
 };
 
 // Writes the clipboard text as UTF-8, one line at a time.
@@ -214,11 +235,12 @@ void CopyListviewToClipboard(Table& list, platform::Clipboard& clipboard, Yielde
     // The copy counts against the memory budget while it is built: a list too large to
     // copy is one "Out of memory" report, not a process the system kills.
     HeldMemory held;
-    Utf8Buffer collected(&held);
+    const std::shared_ptr<platform::ClipboardBuffer> text = clipboard.NewBuffer();
+    Utf8Buffer collected(&held, *text);
     if (progress) progress->SetText(kCopyingText);
     BuildClipboardText(list, yielder, collected, progress);
-    // The clipboard shares the text; nothing is copied or converted here.
-    const auto text = std::make_shared<const std::string>(collected.Take());
+    collected.Finish();
+    // The clipboard takes the buffer as it is; nothing is copied or converted here.
     ClearClipboard(clipboard);
     if (!SetClipboardText(clipboard, text)) throw ClipboardUnavailable();
 }
@@ -234,7 +256,7 @@ void ClearClipboard(platform::Clipboard& clipboard) {
 }
 
 bool SetClipboardText(platform::Clipboard& clipboard,
-                      const std::shared_ptr<const std::string>& text) {
+                      const std::shared_ptr<const platform::ClipboardBuffer>& text) {
     for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
         try {
             if (clipboard.SetText(text)) return true;

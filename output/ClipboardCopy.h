@@ -41,10 +41,10 @@ inline constexpr const char* kCopyingText = "Copying the results to the clipboar
 // Attempts to clear the clipboard, up to 1000 times while it fails; failures are silent.
 void ClearClipboard(platform::Clipboard& clipboard);
 
-// Attempts to place `text` (UTF-8) on the clipboard as plain text, up to 1000 times while
-// it fails; true when the last attempt succeeded.
+// Attempts to place `text` (UTF-8, best built in the clipboard's own buffer) on the clipboard as
+// plain text, up to 1000 times while it fails; true when the last attempt succeeded.
 bool SetClipboardText(platform::Clipboard& clipboard,
-                      const std::shared_ptr<const std::string>& text);
+                      const std::shared_ptr<const platform::ClipboardBuffer>& text);
 
 inline constexpr int kClipboardAttempts = 1000;
 

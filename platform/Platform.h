@@ -5,10 +5,12 @@
 // supplies what it can without a window. Every interface is passed in through
 // constructors, never reached through a global.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Scan.h"  // Yielder
@@ -120,14 +122,46 @@ class Shell {
     virtual void Open(const std::string& folderOrAddress) = 0;
 };
 
-// The system clipboard. The text is UTF-8 and shared: the clipboard keeps it for as long
-// as it holds the copy and converts it only when another program asks for it, so a large
-// copy is neither duplicated nor converted while the user waits.
+// Storage for a text being built for the clipboard. Each clipboard gives out storage of
+// its own kind, which it can then hold as it is: the finished text is handed over, never
+// copied.
+class ClipboardBuffer {
+  public:
+    virtual ~ClipboardBuffer() = default;
+    virtual void Reserve(std::size_t bytes) = 0;
+    virtual void Append(std::string_view bytes) = 0;
+    // Gives back room reserved beyond the text.
+    virtual void Shrink() = 0;
+    virtual std::string_view Bytes() const = 0;
+};
+
+// A buffer in a plain string, for clipboards without storage of their own.
+class StringClipboardBuffer final : public ClipboardBuffer {
+  public:
+    StringClipboardBuffer() = default;
+    explicit StringClipboardBuffer(std::string text) : text_(std::move(text)) {}
+    void Reserve(std::size_t bytes) override { text_.reserve(bytes); }
+    void Append(std::string_view bytes) override { text_.append(bytes); }
+    void Shrink() override { text_.shrink_to_fit(); }
+    std::string_view Bytes() const override { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// The system clipboard. The text is UTF-8, built in the clipboard's own buffer and shared:
+// the clipboard keeps it for as long as it holds the copy and converts it only when
+// another program asks for another encoding, so a large copy is neither duplicated nor
+// converted while the user waits, nor when a program pastes it.
 class Clipboard {
   public:
     virtual ~Clipboard() = default;
     virtual bool Clear() = 0;
-    virtual bool SetText(std::shared_ptr<const std::string> utf8) = 0;
+    virtual std::shared_ptr<ClipboardBuffer> NewBuffer() {
+        return std::make_shared<StringClipboardBuffer>();
+    }
+    // `utf8` may come from any clipboard's NewBuffer; one of another kind is copied.
+    virtual bool SetText(std::shared_ptr<const ClipboardBuffer> utf8) = 0;
 };
 
 // The main window's mouse pointer. Busy doubles as the marker of a long operation.

@@ -29,11 +29,38 @@ bool QtClipboard::Clear() {
     return true;
 }
 
-bool QtClipboard::SetText(std::shared_ptr<const std::string> utf8) {
+std::shared_ptr<ClipboardBuffer> QtClipboard::NewBuffer() {
+    return std::make_shared<QtClipboardBuffer>();
+}
+
+bool QtClipboard::SetText(std::shared_ptr<const ClipboardBuffer> utf8) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || !utf8) return false;
-    clipboard->setMimeData(new ClipboardTextData(std::move(utf8)));
+    QByteArray bytes;
+    if (const auto* own = dynamic_cast<const QtClipboardBuffer*>(utf8.get())) {
+        bytes = own->Data();  // shared
+    } else {
+        const std::string_view text = utf8->Bytes();
+        bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    clipboard->setMimeData(new ClipboardTextData(std::move(bytes)));
     return true;
+}
+
+void QtClipboardBuffer::Reserve(std::size_t bytes) {
+    bytes_.reserve(static_cast<qsizetype>(bytes));
+}
+
+void QtClipboardBuffer::Append(std::string_view bytes) {
+    bytes_.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void QtClipboardBuffer::Shrink() {
+    bytes_.squeeze();
+}
+
+std::string_view QtClipboardBuffer::Bytes() const {
+    return {bytes_.constData(), static_cast<std::size_t>(bytes_.size())};
 }
 
 namespace {
@@ -50,8 +77,7 @@ const QString& TextPlainUtf8() {
 
 }  // namespace
 
-ClipboardTextData::ClipboardTextData(std::shared_ptr<const std::string> utf8)
-    : text_(std::move(utf8)) {}
+ClipboardTextData::ClipboardTextData(QByteArray utf8) : bytes_(std::move(utf8)) {}
 
 bool ClipboardTextData::hasFormat(const QString& mimeType) const {
     return mimeType == TextPlain() || mimeType == TextPlainUtf8();
@@ -61,24 +87,10 @@ QStringList ClipboardTextData::formats() const {
     return {TextPlain(), TextPlainUtf8()};
 }
 
-qsizetype ClipboardTextData::HeldBytes() const {
-    return text_ ? static_cast<qsizetype>(text_->size()) : bytes_.size();
-}
-
-const QByteArray& ClipboardTextData::Bytes() const {
-    // The first request makes the bytes the toolkit hands on (shared, never copied again)
-    // and lets the string go, so the text is held once apart from this moment.
-    if (text_) {
-        bytes_ = QByteArray(text_->data(), static_cast<qsizetype>(text_->size()));
-        text_.reset();
-    }
-    return bytes_;
-}
-
 QVariant ClipboardTextData::retrieveData(const QString& mimeType, QMetaType type) const {
     if (!hasFormat(mimeType)) return {};
-    if (type.id() == QMetaType::QString) return QString::fromUtf8(Bytes());
-    return Bytes();
+    if (type.id() == QMetaType::QString) return QString::fromUtf8(bytes_);
+    return bytes_;  // shared, not copied
 }
 
 }  // namespace tarnwell::platform::qt

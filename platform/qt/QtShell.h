@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMimeData>
 #include <QUrl>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 
@@ -18,13 +20,27 @@ class QtShell : public Shell {
     void Open(const std::string& folderOrAddress) override;
 };
 
-// Hands the system clipboard the text as data that is produced on request: UTF-8 bytes
-// for the programs that paste (made once, on the first request, when the text gives way to
-// them), UTF-16 only for a caller that asks for it. Placing a large copy takes no time.
+// A clipboard text built straight into the bytes the toolkit hands on.
+class QtClipboardBuffer final : public ClipboardBuffer {
+  public:
+    void Reserve(std::size_t bytes) override;
+    void Append(std::string_view bytes) override;
+    void Shrink() override;
+    std::string_view Bytes() const override;
+    const QByteArray& Data() const { return bytes_; }
+
+  private:
+    QByteArray bytes_;
+};
+
+// Hands the system clipboard the text as data produced on request: the UTF-8 bytes it was
+// built in for the programs that paste (shared, so neither placing the copy nor a paste
+// copies it), UTF-16 only for a caller that asks for a string.
 class QtClipboard : public Clipboard {
   public:
     bool Clear() override;
-    bool SetText(std::shared_ptr<const std::string> utf8) override;
+    std::shared_ptr<ClipboardBuffer> NewBuffer() override;
+    bool SetText(std::shared_ptr<const ClipboardBuffer> utf8) override;
 };
 
 // The clipboard's data for one copied text.
@@ -32,21 +48,18 @@ class ClipboardTextData : public QMimeData {
     Q_OBJECT
 
   public:
-    explicit ClipboardTextData(std::shared_ptr<const std::string> utf8);
+    explicit ClipboardTextData(QByteArray utf8);
 
     bool hasFormat(const QString& mimeType) const override;
     QStringList formats() const override;
-    // Bytes of the text this data holds now (the string, or the bytes made of it).
-    qsizetype HeldBytes() const;
+    // Bytes of the text this data holds.
+    qsizetype HeldBytes() const { return bytes_.size(); }
 
   protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
   private:
-    const QByteArray& Bytes() const;
-
-    mutable std::shared_ptr<const std::string> text_;
-    mutable QByteArray bytes_;
+    QByteArray bytes_;
 };
 
 }  // namespace tarnwell::platform::qt

@@ -95,7 +95,7 @@ class Shell : public platform::Shell {
 class Clipboard : public platform::Clipboard {
   public:
     bool Clear() override { return true; }
-    bool SetText(std::shared_ptr<const std::string>) override { return true; }
+    bool SetText(std::shared_ptr<const platform::ClipboardBuffer>) override { return true; }
 };
 
 // Counts the yields and runs an optional action at each, to act in the middle of a loop.

@@ -93,10 +93,10 @@ class FakeClipboard : public platform::Clipboard {
         text.reset();
         return true;
     }
-    bool SetText(std::shared_ptr<const std::string> utf8) override {
+    bool SetText(std::shared_ptr<const platform::ClipboardBuffer> utf8) override {
         ++setAttempts;
         if (setAttempts <= failures) return false;
-        text = DecodeRow(*utf8);
+        text = DecodeRow(utf8->Bytes());
         return true;
     }
     int failures = 0;

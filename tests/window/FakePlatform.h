@@ -79,12 +79,12 @@ class FakeClipboard : public platform::Clipboard {
         bytes.reset();
         return true;
     }
-    bool SetText(std::shared_ptr<const std::string> utf8) override {
+    bool SetText(std::shared_ptr<const platform::ClipboardBuffer> utf8) override {
         bytes = std::move(utf8);
         return true;
     }
-    std::string Text() const { return bytes ? *bytes : std::string(); }
-    std::shared_ptr<const std::string> bytes;
+    std::string Text() const { return bytes ? std::string(bytes->Bytes()) : std::string(); }
+    std::shared_ptr<const platform::ClipboardBuffer> bytes;
 };
 
 class RecordingReporter : public ErrorReporter {

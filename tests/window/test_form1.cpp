@@ -967,7 +967,7 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
     const QDir saved(QString::fromStdString(app.Path() + "/saved"));
     dialogs.savePath = old;
     dialogs.answer = platform::Answer::Yes;
-    clipboard.bytes = std::make_shared<const std::string>("before");
+    clipboard.bytes = std::make_shared<const platform::StringClipboardBuffer>("before");
     auto* bar = Find<QProgressBar>("ProgressBar1");
     for (int button : {6, 4, 9}) {
         SCOPED_TRACE(button);
@@ -1022,8 +1022,8 @@ TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
     EXPECT_EQ(bar->text(), "Progress Bar");
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{kCopiedMessage});
     ASSERT_NE(clipboard.bytes, nullptr);
-    EXPECT_EQ(clipboard.bytes->size(), kRows * (row.size() + 2));
-    EXPECT_EQ(clipboard.bytes->substr(0, row.size() + 2), row + "\r\n");
+    EXPECT_EQ(clipboard.bytes->Bytes().size(), kRows * (row.size() + 2));
+    EXPECT_EQ(clipboard.bytes->Bytes().substr(0, row.size() + 2), row + "\r\n");
     EXPECT_TRUE(reporter.entries.empty());
 }
 

@@ -206,27 +206,37 @@ TEST(ShellTest, AddressesStayAddressesAndEverythingElseIsALocalPath) {
 
 // Cursor file ----------------------------------------------------------------------------
 
-// The clipboard holds the UTF-8 text as handed over and makes its bytes only when asked:
-// once, after which the string is let go, so the text is held once again.
-TEST(ClipboardTest, TextIsMadeOnRequestOnceAndShared) {
+// The clipboard takes the text in the buffer it was built in: placing it and a paste's
+// request hand on those very bytes; a string is made only for a caller that asks for one,
+// and a buffer of another kind is copied in.
+TEST(ClipboardTest, TextIsHandedOnInTheBufferItWasBuiltIn) {
     const std::string utf8 = "Caf\xc3\xa9, Salem, OR 97301\r\n1 Main St\r\n";
-    auto text = std::make_shared<const std::string>(utf8);
-    platform::qt::ClipboardTextData data(text);
-    EXPECT_EQ(text.use_count(), 2);
-    EXPECT_TRUE(data.hasText());
-    EXPECT_TRUE(data.hasFormat(QStringLiteral("text/plain;charset=utf-8")));
-    EXPECT_FALSE(data.hasFormat(QStringLiteral("text/html")));
-    EXPECT_EQ(data.HeldBytes(), static_cast<qsizetype>(utf8.size()));
-    const QByteArray bytes = data.data(QStringLiteral("text/plain"));
-    EXPECT_EQ(bytes.toStdString(), utf8);
-    EXPECT_EQ(text.use_count(), 1);  // the data holds its bytes now, not the string
-    EXPECT_EQ(data.data(QStringLiteral("text/plain;charset=utf-8")).constData(),
-              bytes.constData());  // shared, not copied again
-    EXPECT_EQ(data.text(), QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    EXPECT_TRUE(data.data(QStringLiteral("image/png")).isEmpty());
-
     platform::qt::QtClipboard clipboard;
-    ASSERT_TRUE(clipboard.SetText(std::make_shared<const std::string>(utf8)));
+    const std::shared_ptr<platform::ClipboardBuffer> buffer = clipboard.NewBuffer();
+    buffer->Reserve(1000);
+    buffer->Append(utf8.substr(0, 10));
+    buffer->Append(utf8.substr(10));
+    buffer->Shrink();
+    ASSERT_EQ(buffer->Bytes(), utf8);
+    ASSERT_TRUE(clipboard.SetText(buffer));
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasText());
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+    EXPECT_FALSE(data->hasFormat(QStringLiteral("text/html")));
+    const auto* own = qobject_cast<const platform::qt::ClipboardTextData*>(data);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->HeldBytes(), static_cast<qsizetype>(utf8.size()));
+    for (const char* format : {"text/plain", "text/plain;charset=utf-8"}) {
+        const QByteArray pasted = data->data(QString::fromLatin1(format));
+        EXPECT_EQ(pasted.toStdString(), utf8);
+        EXPECT_EQ(pasted.constData(), buffer->Bytes().data()) << format;  // not copied
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), utf8);
+    EXPECT_TRUE(data->data(QStringLiteral("image/png")).isEmpty());
+
+    ASSERT_TRUE(clipboard.SetText(std::make_shared<const platform::StringClipboardBuffer>(utf8)));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), utf8);
     EXPECT_TRUE(clipboard.Clear());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
