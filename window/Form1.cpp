@@ -260,7 +260,7 @@ void Form1::Form_Load() {
         setWindowIcon(ProgramIcon());
     });
     trap(126, [&] { inputs_->SetHeaderText(QStringLiteral("File(s)")); });
-    trap(128, [&] { listView1_->setColumnWidth(0, layout_->DesignedColumnWidth()); });
+    trap(128, [&] { layout_->FollowColumnWidth(listView1_); });
     trap(130, [&] { results_->SetHeaderText(QStringLiteral("Results")); });
     trap(132, [&] { layout_->FollowColumnWidth(listView2_); });
     modes_->Restore(trap);

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,11 @@ constexpr int kListLeft = 120;
 constexpr int kListWidth = 7800;
 
 }  // namespace
+
+int FollowedColumnWidth(int designedColumn, int designedList, int list, int view, bool fillView) {
+    const int width = designedColumn + std::max(0, list - designedList);
+    return fillView ? std::max(width, view) : width;
+}
 
 namespace {
 
@@ -203,29 +209,43 @@ void WindowLayout::FitToScreen() {
 }
 
 void WindowLayout::FollowColumnWidth(ResultsView* list) {
-    if (followed_ != list) {
-        if (followed_) followed_->removeEventFilter(this);
-        followed_ = list;
-        list->installEventFilter(this);
-    }
-    SetFollowedWidth(true);
+    Follow(Followed{list, list->viewport(), [list] { return list->ColumnWidth(); },
+                    [list](int width) { list->SetColumnWidth(width); }, true});
 }
 
-void WindowLayout::SetFollowedWidth(bool always) {
-    // The designed column, widened by as much as the list is wider than designed.
-    const int designed = Twips(kListLeft, 0, kListWidth, 0).width();
-    const int extra = std::max(0, followed_->width() - designed);
-    const int width = DesignedColumnWidth() + extra;
-    // A column the user has sized by hand keeps its width.
-    if (!always && followed_->ColumnWidth() != followedWidth_) return;
-    followedWidth_ = width;
-    followed_->SetColumnWidth(width);
+void WindowLayout::FollowColumnWidth(QTableView* list) {
+    Follow(Followed{list, list->viewport(), [list] { return list->columnWidth(0); },
+                    [list](int width) { list->setColumnWidth(0, width); }, false});
+}
+
+void WindowLayout::Follow(Followed followed) {
+    for (Followed& known : followed_) {
+        if (known.list == followed.list) {
+            SetFollowedWidth(known, true);
+            return;
+        }
+    }
+    // The view changes size with the list and also when a scroll bar comes or goes.
+    followed.view->installEventFilter(this);
+    followed_.push_back(std::move(followed));
+    SetFollowedWidth(followed_.back(), true);
+}
+
+void WindowLayout::SetFollowedWidth(Followed& followed, bool always) {
+    if (!always && followed.width() != followed.lastSet) return;
+    const int width =
+        FollowedColumnWidth(DesignedColumnWidth(), Twips(kListLeft, 0, kListWidth, 0).width(),
+                            followed.list->width(), followed.view->width(), followed.fillView);
+    followed.lastSet = width;
+    followed.setWidth(width);
 }
 
 bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == canvas_) Arrange();
-        if (followed_ && watched == followed_) SetFollowedWidth(false);
+        for (Followed& followed : followed_) {
+            if (watched == followed.view) SetFollowedWidth(followed, false);
+        }
     }
     return false;
 }

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QScrollArea;
+class QTableView;
 class QWidget;
 
 namespace tarnwell {
@@ -48,6 +51,11 @@ QRect PlaceControl(const QRect& designed, Span span, Band band, QSize extra,
 // takes no width from the contents.
 QSize OpeningSize(QSize designed, QSize minimum, QSize available, QSize frame, int scrollBar);
 
+// How wide a list's followed column is: its designed width plus however much wider the list
+// is than designed; with `fillView`, at least as wide as the list's view, so that a row is
+// cut only where it is wider than what the list shows.
+int FollowedColumnWidth(int designedColumn, int designedList, int list, int view, bool fillView);
+
 // The smallest size the window allows: its own minimum, or less where the screen's free
 // area (less the frame) is smaller still; the rest is then reached by scrolling.
 QSize AllowedMinimum(QSize minimum, QSize available, QSize frame);
@@ -89,10 +97,11 @@ class WindowLayout : public QObject {
     // the screen's free area less the window frame. Call before the first show.
     void FitToScreen();
 
-    // The list's one column is its designed width plus however much wider the list is
-    // than designed, now and on every resize of the list; a column the user has sized by
-    // hand keeps its width.
+    // The list's one column takes the list's extra width (FollowedColumnWidth), now and
+    // whenever the list or its view changes size; a column the user has sized by hand keeps
+    // its width. The results column fills the view; the input list's only follows.
     void FollowColumnWidth(ResultsView* list);
+    void FollowColumnWidth(QTableView* list);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,8 +113,17 @@ class WindowLayout : public QObject {
         Span span;
         Band band;
     };
+    struct Followed {
+        QAbstractScrollArea* list;
+        QWidget* view;  // kept: the list may be on its way out when its view reports
+        std::function<int()> width;
+        std::function<void(int)> setWidth;
+        bool fillView;
+        int lastSet = -1;  // the column's width as last set here
+    };
     void Arrange();
-    void SetFollowedWidth(bool always);
+    void Follow(Followed followed);
+    void SetFollowedWidth(Followed& followed, bool always);
 
     QWidget& window_;
     QScrollArea* scrollArea_ = nullptr;
@@ -113,8 +131,7 @@ class WindowLayout : public QObject {
     std::vector<Placement> placements_;
     Slack slack_;
     int minimumHeight_ = 0;
-    ResultsView* followed_ = nullptr;
-    int followedWidth_ = 0;  // the followed column's width as last set here
+    std::vector<Followed> followed_;
 };
 
 }  // namespace tarnwell

@@ -408,23 +408,41 @@ TEST_F(Form1Test, WideColumnScrollsSideways) {
     EXPECT_EQ(list->columnViewportPosition(0) + list->columnWidth(0), list->viewport()->width());
 }
 
-// The results column widens with the list (a maximised window shows long rows whole) and
-// comes back to its designed width; a column sized by hand keeps its width.
-TEST_F(Form1Test, ResultsColumnFollowsTheListsWidth) {
+// The lists' columns widen with the window (a maximised window shows long rows whole) and
+// come back when it shrinks. The results column also fills its list's view, with or
+// without the scroll bar, so a row is cut only where it is wider than the list; the input
+// list keeps its designed column at the designed size. A column sized by hand keeps its
+// width.
+TEST_F(Form1Test, ListColumnsFollowTheListsWidth) {
     Load();
-    auto* list = Find<ResultsView>("ListView2");
-    const int designed = list->ColumnWidth();
-    EXPECT_EQ(designed, form->TwipsToPixelsX(7000));
+    auto* results = Find<ResultsView>("ListView2");
+    auto* inputs = Find<QTableView>("ListView1");
+    const int designed = form->TwipsToPixelsX(7000);
+    const auto expectColumns = [&](int extra) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inputs->columnWidth(0), designed + extra);
+        EXPECT_GT(results->viewport()->width(), designed + extra);
+        EXPECT_EQ(results->ColumnWidth(), results->viewport()->width());
+        EXPECT_FALSE(results->horizontalScrollBar()->isVisible());
+    };
+    expectColumns(0);
     form->resize(form->width() + 300, form->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->ColumnWidth(), designed + 300);
+    expectColumns(300);
     form->resize(form->width() - 300, form->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list->ColumnWidth(), designed);
-    list->SetColumnWidth(900);
+    expectColumns(0);
+    const int noBar = results->viewport()->width();
+    for (int i = 0; i < 200; ++i) form->Results().AppendRow("Salem, OR 97301");
+    form->Results().AnnouncePending();
+    expectColumns(0);
+    EXPECT_TRUE(results->verticalScrollBar()->isVisible());
+    EXPECT_LT(results->ColumnWidth(), noBar);
+
+    results->SetColumnWidth(900);
+    inputs->setColumnWidth(0, 950);
     form->resize(form->width() + 100, form->height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->ColumnWidth(), 900);
+    EXPECT_EQ(results->ColumnWidth(), 900);
+    EXPECT_EQ(inputs->columnWidth(0), 950);
 }
 
 TEST_F(Form1Test, ArrowKeysSelectAndStoreTheMode) {
