@@ -1,5 +1,6 @@
 // The three output texts over rows of arbitrary bytes: the spaced text file, the
-// comma-delimited file and the clipboard text. Rows are the input split at LF.
+// comma-delimited file and the clipboard text (as UTF-16, and as the UTF-8 the clipboard
+// is given). Rows are the input split at LF.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,19 @@ void Check(bool condition) {
 struct Quiet : Yielder, ErrorReporter {
     void Yield() override {}
     void Report(const ErrorReportEntry&) override { std::abort(); }  // memory never fails
+};
+
+// Keeps the last text it was given.
+struct HeldClipboard : platform::Clipboard {
+    bool Clear() override {
+        text.reset();
+        return true;
+    }
+    bool SetText(std::shared_ptr<const platform::ClipboardBuffer> utf8) override {
+        text = std::move(utf8);
+        return true;
+    }
+    std::shared_ptr<const platform::ClipboardBuffer> text;
 };
 
 // Runs a writer into an in-memory file and returns what it wrote.
@@ -99,5 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectedClip += decoded + u"\r\n";
     }
     Check(Main::ClipboardText(table, quiet) == expectedClip);
+    // The same text in UTF-8, built in the clipboard's buffer.
+    HeldClipboard clipboard;
+    Main::CopyListviewToClipboard(table, clipboard, quiet);
+    if (rows.empty()) {
+        Check(clipboard.text == nullptr);  // an empty list leaves the clipboard alone
+        return 0;
+    }
+    Check(clipboard.text != nullptr);
+    const std::string_view utf8 = clipboard.text->Bytes();
+    Check(IsValidUtf8(utf8));
+    Check(DecodeRow(utf8) == expectedClip);
     return 0;
 }
