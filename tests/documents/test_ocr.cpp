@@ -86,10 +86,13 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
         {"--no-ocr", cut, documents::failures::kDamagedPdf},
     };
     for (const Case& c : cases) {
-        // The leak checker's own tracer crashes at the exit of a process whose recogniser
-        // read a page-sized blank under the sanitizers; memory errors are still checked.
-        const std::string leaks =
-            c.report == documents::failures::kNoTextEvenByOcr ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+        // After the renderer and the recogniser have both run, ASan's record of dynamic
+        // thread-local blocks holds one it misread (starting near address zero), and the
+        // leak checker's tracer crashes on it at exit. Without that record the leak check
+        // runs in full; the option means nothing to a build without the sanitizers.
+        const std::string leaks = c.report == documents::failures::kNoTextEvenByOcr
+                                      ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:intercept_tls_get_addr=0\" "
+                                      : "";
         const ProgramResult r = testing::RunProgram(
             leaks + TARNWELL_EXTRACT + " " + c.options + " " + ShellQuoted(c.path), tree.Root());
         EXPECT_EQ(r.err, "tarnwell-extract: " + c.path + ": " + c.report + "\n") << c.options;
