@@ -110,13 +110,12 @@ class Utf8Buffer {
         buffer_.Reserve(bytes);
         chunk_.reserve(kUtf8ChunkBytes);
     }
-    void Cell(std::string_view bytes) { AppendUtf8Cell(line_, bytes); }
-    void Blanks(std::size_t count) { line_.append(count, ' '); }
-    void Tab() { line_ += '\t'; }
+    void Cell(std::string_view bytes) { AppendUtf8Cell(chunk_, bytes); }
+    void Blanks(std::size_t count) { chunk_.append(count, ' '); }
+    void Tab() { chunk_ += '\t'; }
+    // The chunk is handed on only at a line's end, so the trimming never reaches past it.
     void EndLine(bool hasTab) {
-        EndUtf8Line(line_, hasTab);
-        chunk_ += line_;
-        line_.clear();
+        EndUtf8Line(chunk_, hasTab);
         if (chunk_.size() >= kUtf8ChunkBytes) Flush();
     }
     // Hands on what is left and gives back the room reserved beyond the text.
@@ -133,7 +132,6 @@ class Utf8Buffer {
 
     HeldMemory* held_;
     platform::ClipboardBuffer& buffer_;
-    std::string line_;
     std::string chunk_;
 };
 

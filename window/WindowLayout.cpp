@@ -178,10 +178,6 @@ void WindowLayout::SetListFloors(int inputList, int resultsList) {
     Arrange();
 }
 
-int WindowLayout::DesignedColumnWidth() const {
-    return TwipsToPixelsX(kColumnWidth);
-}
-
 void WindowLayout::Place(QWidget* control, QRect designed, Span span, Band band) {
     placements_.push_back(Placement{control, designed, span, band});
     control->setGeometry(
@@ -233,9 +229,9 @@ void WindowLayout::Follow(Followed followed) {
 
 void WindowLayout::SetFollowedWidth(Followed& followed, bool always) {
     if (!always && followed.width() != followed.lastSet) return;
-    const int width =
-        FollowedColumnWidth(DesignedColumnWidth(), Twips(kListLeft, 0, kListWidth, 0).width(),
-                            followed.list->width(), followed.view->width(), followed.fillView);
+    const int width = FollowedColumnWidth(
+        TwipsToPixelsX(kColumnWidth), Twips(kListLeft, 0, kListWidth, 0).width(),
+        followed.list->width(), followed.view->width(), followed.fillView);
     followed.lastSet = width;
     followed.setWidth(width);
 }

@@ -81,8 +81,6 @@ class WindowLayout : public QObject {
     // (the lists shorter); a smaller window scrolls.
     QSize DesignedSize() const;
     QSize MinimumLayoutSize() const;
-    // The lists' designed column width.
-    int DesignedColumnWidth() const;
 
     // The least heights of the two lists: a shorter window takes the margin below the
     // controls, the lists' rows down to these heights and a little of the gaps between the
