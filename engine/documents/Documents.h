@@ -32,7 +32,7 @@ enum class Format {
     Odt,      // a ZIP archive whose mimetype entry says OpenDocument text, or named .odt/.ott
     FlatOdt,  // an XML office:document of an OpenDocument text (.fodt)
     Html,     // a doctype or <html> at the start, or the extension .htm or .html
-    Email,    // the extension .eml, or a header block with MIME-Version:
+    Email,    // the extension .eml, or a message's header block (an mbox's too)
     Image,    // a PNG, JPEG or TIFF image: a scan, read through OCR
 };
 
