@@ -333,8 +333,12 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
             if (opening.options.readingScan) opening.options.readingScan(name, page, first);
             first = false;
         };
-        text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
-                                        opening.yield, read);
+        try {
+            text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
+                                            opening.yield, read);
+        } catch (const documents::DocumentNotice& notice) {
+            throw Notice(notice.what());
+        }
     }
     if (!text && format == documents::Format::Zip) {
         auto state = std::make_shared<ArchiveState>();

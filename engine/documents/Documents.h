@@ -52,6 +52,13 @@ class DocumentError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A document that holds nothing to read (a PDF of pictures in which OCR found no text):
+// worth a notice, but no failure.
+class DocumentNotice : public DocumentError {
+  public:
+    using DocumentError::DocumentError;
+};
+
 // Called between long steps of a conversion (PDF pages, archive parts).
 using YieldFunction = std::function<void()>;
 

@@ -89,7 +89,20 @@ TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
 // A PDF whose pages hold no text is told from one none of whose pages can be read.
 TEST(ConvertTest, PdfFailuresAreNamed) {
     EXPECT_EQ(Failure(MakePdf({{}, {}})), failures::kNoTextInPdf);
-    EXPECT_EQ(Failure(MakePdf({})), failures::kNoTextInPdf);
+    EXPECT_EQ(Failure(MakePdf({})), failures::kDamagedPdf);  // a PDF has a page
+    // A download cut short: the page tree, written last, is lost with the end of the file.
+    const std::string content = "BT /F1 12 Tf 72 720 Td (Springfield, IL 62704) Tj ET\n";
+    const std::string treeLast = testing::WritePdf({
+        "<< /Type /Catalog /Pages 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 2 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    });
+    EXPECT_EQ(Convert(treeLast), "Springfield, IL 62704\n");
+    EXPECT_EQ(Failure(treeLast.substr(0, treeLast.find("endstream"))), failures::kDamagedPdf);
+    EXPECT_EQ(Failure(treeLast.substr(0, treeLast.find("5 0 obj") + 20)), failures::kDamagedPdf);
     EXPECT_EQ(Failure("%PDF-1.4\n" + std::string(200, 'x')), failures::kDamagedPdf);
     const std::string letter = MakePdf({{"Acme Co", "Springfield, IL 62704"}});
     EXPECT_EQ(Failure(letter.substr(0, letter.find("stream"))), failures::kDamagedPdf);
