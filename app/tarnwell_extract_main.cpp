@@ -571,8 +571,13 @@ std::optional<std::vector<std::string>> ReadFilesFrom(const std::string& from, b
 }
 
 constexpr const char* kDescription =
-    "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
-    "digits and hyphens (a ZIP code) anchors a window of lines, which are printed.\n"
+    "Finds US postal addresses in text files, PDF, Word and OpenDocument files, spreadsheets,\n"
+    "presentations, web pages, e-mail, scans (through OCR) and archives: each address line\n"
+    "anchors a window of lines, which are printed.\n"
+    "For letters and other prose, use --strict: a line counts when it ends as a US address\n"
+    "does. The default rule, for lists and tables with one address per entry, counts every\n"
+    "line whose last word is made of digits and hyphens (a ZIP code, or a page number).\n"
+    "  tarnwell-extract --strict --mode 3 letters/\n"
     "With no PATH, or with -, standard input is read.";
 
 constexpr const char* kFooter =
@@ -599,17 +604,20 @@ int main(int argc, char** argv) {
                    "8, 9 two or one lines below; 10 all lines below")
         ->check(CLI::Range(1, 10))
         ->default_val(1);
-    app.add_option("--above", options.above, "the count of lines above for mode 4 (a number)")
+    app.add_option("--above", options.above,
+                   "the count of lines above for mode 4 (a number, 0 or more)")
         ->default_val("5");
-    app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
+    app.add_option("--below", options.below,
+                   "the count of lines below for mode 7 (a number, 0 or more)")
         ->default_val("5");
     app.add_flag("--strict", options.strict,
-                 "count a line only when it ends as an address does: a ZIP code of the\n"
-                 "written state (USPS code or name, any case) or after \"CITY,\", then\n"
-                 "perhaps a punctuation mark and a country (USA)");
+                 "for prose: count a line only when it ends as an address does: a ZIP code\n"
+                 "of the written state (USPS code or name, any case) or after \"CITY,\",\n"
+                 "then perhaps a punctuation mark and a country (USA)");
     app.add_flag("--unique", options.unique,
                  "keep the first group of rows of each address: drop later groups of\n"
-                 "the same text (case, blanks, punctuation and ZIP+4 ignored), across files");
+                 "the same text (Unicode case and forms, blanks, punctuation and ZIP+4\n"
+                 "ignored), across files");
     CLI::Option* format =
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"
@@ -617,7 +625,8 @@ int main(int argc, char** argv) {
                        "records: RFC 4180 CSV, one record per address: file, line, zip, city,\n"
                        "state, zip5, address;\n"
                        "text: the column-aligned text file of the window's save;\n"
-                       "csv: the comma-delimited file of the window's save;\n"
+                       "csv: the comma-delimited file of the window's save (cells unquoted,\n"
+                       "a comma ending each line; for RFC 4180 CSV use records);\n"
                        "clipboard: the window's clipboard text, as UTF-8")
             ->check(CLI::IsMember({"rows", "jsonl", "records", "text", "csv", "clipboard"}))
             ->default_val("rows");
@@ -664,8 +673,8 @@ int main(int argc, char** argv) {
                  "records, csv: write a ' before each cell that starts with =, +, -, @, a\n"
                  "TAB or a CR, so that a spreadsheet does not take it for a formula");
     app.add_flag("--raw", options.raw,
-                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
-                 "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
+                 "read every file as the bytes it holds: no document, e-mail, scan or\n"
+                 "archive is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_option("-j,--threads", options.threads,
                    "files, or ranges of a large file, scanned at once (default: the cores\n"
                    "this process may use)")

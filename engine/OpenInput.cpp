@@ -340,6 +340,15 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
             throw Notice(notice.what());
         }
     }
+    // Unconverted (--list-files), an Office package is still a file, not an archive of its
+    // parts: its list of content types or its mimetype entry comes first.
+    if (!opening.options.convert && format == documents::Format::Zip) {
+        const std::string_view head = std::string_view(bytes).substr(0, documents::kHeadBytes);
+        if (head.find("[Content_Types].xml") != std::string_view::npos ||
+            (head.size() >= 38 && head.substr(30, 8) == "mimetype")) {
+            return std::make_unique<MemorySource>(std::string());
+        }
+    }
     if (!text && format == documents::Format::Zip) {
         auto state = std::make_shared<ArchiveState>();
         if (!ProcessMemory().TryTake(bytes.size())) throw Failure(kTooLarge);

@@ -246,6 +246,32 @@ TEST_F(DocumentRunTest, MessagesAndMboxesAreReadAsMessages) {
     EXPECT_EQ(Extract("--list-files " + ShellQuoted(mbox)).out, mbox + "/1\n" + mbox + "/2\n");
 }
 
+// A workbook is read as its cells, never walked as an archive of parts: its thumbnail goes
+// to no OCR, and --list-files lists the file itself.
+TEST_F(DocumentRunTest, WorkbooksAreReadAsDocumentsNotArchives) {
+    const std::string sheetNs =
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string book = tree.File(
+        "book.xlsx",
+        testing::MakeZip({
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+            {"xl/workbook.xml", "<workbook " + sheetNs + "/>"},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet " + sheetNs +
+                 "><sheetData><row><c t=\"inlineStr\"><is><t>Salem, OR 97301</t></is></c></row>"
+                 "</sheetData></worksheet>"},
+            {"docProps/thumbnail.png", "\x89PNG\r\n\x1A\n not a picture"},
+        }));
+    const ProgramResult r = Extract("--no-ocr -H " + ShellQuoted(book));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, book + ":Salem, OR 97301\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Extract("--list-files " + ShellQuoted(book)).out, book + "\n");
+}
+
 // --raw reads every file as its bytes, as before documents were read: the mark sticks to
 // the first word, and UTF-16 text holds no ZIP line the test can see.
 TEST_F(DocumentRunTest, RawReadsEveryFileAsItsBytes) {
