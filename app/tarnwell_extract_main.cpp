@@ -325,7 +325,7 @@ void PrintStats(const Options& options, const ConsoleHost& host, const CountedRo
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - options.started).count();
     const std::uint64_t notBegun =
-        options.paths.size() - std::min<std::uint64_t>(options.paths.size(), host.FilesBegun());
+        host.Paths().size() - std::min<std::uint64_t>(host.Paths().size(), host.FilesBegun());
     const std::string line = Counted(host.FilesRead(), "file", "files") + " read, " +
                              std::to_string(reporter.FailedReads()) + " failed, " +
                              std::to_string(options.skipped + notBegun) + " skipped; " +
@@ -335,7 +335,8 @@ void PrintStats(const Options& options, const ConsoleHost& host, const CountedRo
                  seconds);
 }
 
-int Run(const Options& options) {
+// The paths move into the run's host: a list of a million names is held once.
+int Run(Options& options) {
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     std::optional<ReplacingFile> file;
     int fd = StandardOutput(options);
@@ -366,7 +367,8 @@ int Run(const Options& options) {
     }
     if (options.unique) rows = std::make_unique<UniqueGroups>(std::move(rows));
     FixedModeSource mode(options.mode, options.above, options.below, options.strict);
-    ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
+    ConsoleHost host(std::move(options.paths), mode, *rows, reporter, onTerminal);
+    const std::vector<std::string>& paths = host.Paths();
     host.SetListed(options.listed);
     if (!options.label.empty()) host.SetStandardInputLabel(options.label);
     if (options.stats) host.CountGroups();
@@ -403,11 +405,10 @@ int Run(const Options& options) {
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
-        (options.paths.size() > 1 ||
-         (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
-        std::vector<RunInput> inputs(options.paths.size());
+        (paths.size() > 1 || (paths.size() == 1 && LargeEnoughToSplit(paths.front(), limits)))) {
+        std::vector<RunInput> inputs(paths.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            inputs[i].name = options.paths[i];
+            inputs[i].name = paths[i];
             inputs[i].listed = i < options.listed.size() && options.listed[i];
         }
         ConsoleRunSink sink(host);
