@@ -404,6 +404,12 @@ TEST(ConvertTest, StyleTemplatesAndPageFieldsGiveNoText) {
               "Page  of\n");
     EXPECT_EQ(Convert(MakeOdt("<text:p>Salem, OR 97301</text:p>", footer)),
               "Salem, OR 97301\nPage  of\n");
+    // Every page style's footer, not only the first's.
+    EXPECT_EQ(Convert(MakeOdt("",
+                              "<style:footer><text:p>Acme Co</text:p></style:footer>"
+                              "</style:master-page><style:master-page style:name=\"Two\">"
+                              "<style:footer><text:p>Salem, OR 97301</text:p></style:footer>")),
+              "Acme Co\nSalem, OR 97301\n");
     const std::string simple =
         "<w:p><w:fldSimple w:instr=\" PAGE \\* MERGEFORMAT\"><w:r><w:t>0"
         "</w:t></w:r></w:fldSimple></w:p>";
