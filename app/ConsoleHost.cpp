@@ -44,6 +44,7 @@ void ConsoleReporter::Report(const ErrorReportEntry& entry) {
         currentFailed_ = true;
         ++failedReads_;
     }
+    if (silent_) return;
     // The window's location tag and statement number mean nothing to a shell user.
     std::string line = ErrorLine(currentFile_, entry.description);
     if (!written_.insert(line).second) return;

@@ -25,15 +25,20 @@ std::string EscapedPath(std::string_view path);
 std::string NameField(std::string_view name, bool nullAfterName, char separator);
 
 // Reports on standard error, one line each, naming the file being read. A failure that
-// repeats for the same file (an overflow at every ZIP line) is written once.
+// repeats for the same file (an overflow at every ZIP line) is written once; only the
+// current file's lines are remembered for that, so a run of a million failing files holds
+// no more than one's.
 class ConsoleReporter : public ErrorReporter {
   public:
     explicit ConsoleReporter(bool onTerminal) : onTerminal_(onTerminal) {}
     void Report(const ErrorReportEntry& entry) override;
     void SetCurrentFile(std::string name) {
+        if (name != currentFile_) written_.clear();
         currentFile_ = std::move(name);
         currentFailed_ = false;
     }
+    // -s: reports are counted (for the exit status) but not written.
+    void SetSilent(bool silent) { silent_ = silent; }
     // Failures reported (notices are not counted).
     int Count() const { return count_; }
     // Files whose reading failed (reported at the statement that reads them).
@@ -41,6 +46,7 @@ class ConsoleReporter : public ErrorReporter {
 
   private:
     bool onTerminal_;
+    bool silent_ = false;
     std::string currentFile_;
     std::set<std::string> written_;
     int count_ = 0;

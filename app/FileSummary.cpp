@@ -6,6 +6,10 @@ namespace tarnwell {
 
 void FileSummary::StartFile(std::string_view name) {
     EndFile();
+    if (++files_ == 2 && first_) {
+        WriteCount(first_->first, first_->second, true);
+        first_.reset();
+    }
     out_.StopIfFailed();
     open_ = true;
     name_ = name;
@@ -25,11 +29,25 @@ void FileSummary::EndFile() {
             if (rows_ == 0) out_.Write(NameField(name_, nullAfterName_, '\n'));
             break;
         case Kind::Count:
-            out_.Write(NameField(name_, nullAfterName_, ':'));
-            out_.Write(std::to_string(rows_));
-            out_.Put('\n');
+            if (names_ == Names::WhenSeveral && files_ == 1) {
+                first_.emplace(name_, rows_);
+            } else {
+                WriteCount(name_, rows_, names_ != Names::Never);
+            }
             break;
     }
+}
+
+void FileSummary::WriteCount(std::string_view name, std::uint64_t rows, bool withName) {
+    if (withName) out_.Write(NameField(name, nullAfterName_, ':'));
+    out_.Write(std::to_string(rows));
+    out_.Put('\n');
+}
+
+void FileSummary::Finish() {
+    EndFile();
+    if (first_) WriteCount(first_->first, first_->second, false);
+    first_.reset();
 }
 
 }  // namespace tarnwell

@@ -7,12 +7,41 @@
 namespace tarnwell {
 namespace {
 
-bool Matches(const std::string& pattern, const std::string& text) {
-    return ::fnmatch(pattern.c_str(), text.c_str(), FNM_PATHNAME) == 0;
+std::vector<std::string_view> Segments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        segments.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) return segments;
+        path.remove_prefix(slash + 1);
+    }
 }
 
-bool HasSlash(const std::string& pattern) {
-    return pattern.find('/') != std::string::npos;
+bool SegmentMatches(std::string_view pattern, std::string_view name) {
+    return ::fnmatch(std::string(pattern).c_str(), std::string(name).c_str(), 0) == 0;
+}
+
+// Segment by segment; a "**" segment stands for any number of folders, none included.
+bool SegmentsMatch(const std::vector<std::string_view>& pattern, std::size_t p,
+                   const std::vector<std::string_view>& path, std::size_t at) {
+    for (; p < pattern.size(); ++p, ++at) {
+        if (pattern[p] == "**") {
+            for (std::size_t skip = at; skip <= path.size(); ++skip) {
+                if (SegmentsMatch(pattern, p + 1, path, skip)) return true;
+            }
+            return false;
+        }
+        if (at >= path.size() || !SegmentMatches(pattern[p], path[at])) return false;
+    }
+    return at == path.size();
+}
+
+bool PathMatches(std::string_view pattern, std::string_view path) {
+    return SegmentsMatch(Segments(pattern), 0, Segments(path), 0);
+}
+
+bool HasSlash(std::string_view pattern) {
+    return pattern.find('/') != std::string_view::npos;
 }
 
 std::string_view NameOf(std::string_view path) {
@@ -24,30 +53,37 @@ std::string_view NameOf(std::string_view path) {
 
 Globs::Globs(const std::vector<std::string>& patterns) {
     for (const std::string& pattern : patterns) {
-        if (!pattern.empty() && pattern.front() == '!') {
-            exclude_.push_back(pattern.substr(1));
-        } else {
-            include_.push_back(pattern);
-        }
+        std::string_view kept = pattern;
+        const bool excludes = !kept.empty() && kept.front() == '!';
+        if (excludes) kept.remove_prefix(1);
+        // "/a" is "a" from the folder given; "a/" is a folder, matched as such below.
+        while (kept.size() > 1 && kept.front() == '/') kept.remove_prefix(1);
+        while (kept.size() > 1 && kept.back() == '/') kept.remove_suffix(1);
+        (excludes ? exclude_ : include_).emplace_back(kept);
     }
 }
 
-bool Globs::Takes(std::string_view relative) const {
-    const std::string path(relative);
-    const std::string name(NameOf(relative));
-    const auto matches = [&](const std::string& pattern) {
-        return Matches(pattern, HasSlash(pattern) ? path : name);
+bool Globs::Takes(std::string_view path) const {
+    const std::string_view name = NameOf(path);
+    const auto matches = [&](std::string_view pattern, std::string_view text) {
+        return HasSlash(pattern) ? PathMatches(pattern, text) : SegmentMatches(pattern, name);
     };
-    if (!include_.empty() && std::none_of(include_.begin(), include_.end(), matches)) {
+    if (!include_.empty() &&
+        std::none_of(include_.begin(), include_.end(),
+                     [&](const std::string& pattern) { return matches(pattern, path); })) {
         return false;
     }
     for (const std::string& pattern : exclude_) {
-        if (matches(pattern)) return false;
-        if (HasSlash(pattern)) continue;
-        // A folder on the way: "!drafts" leaves out everything below a folder "drafts".
-        for (std::size_t from = 0, slash; (slash = path.find('/', from)) != std::string::npos;
-             from = slash + 1) {
-            if (Matches(pattern, path.substr(from, slash - from))) return false;
+        if (matches(pattern, path)) return false;
+        // A folder on the way: "!drafts" leaves out everything below a folder "drafts",
+        // "!sub/deep" everything below the folder "sub/deep".
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string_view folder = path.substr(0, slash);
+            if (HasSlash(pattern) ? PathMatches(pattern, folder)
+                                  : SegmentMatches(pattern, NameOf(folder))) {
+                return false;
+            }
         }
     }
     return true;

@@ -10,8 +10,10 @@ namespace tarnwell {
 // that include (or there are none) and none of those that exclude ("!PATTERN"). A pattern
 // without a '/' is matched against the file's name (an excluding one also against each
 // folder name between the folder given and the file), a pattern with one against the
-// file's path below the folder given. '*', '?' and [...] as in the shell; '*' does not
-// match a '/'; letter case counts.
+// file's path below the folder given (an excluding one also against each folder on the
+// way). '*', '?' and [...] as in the shell; '*' does not match a '/', a "**" between
+// slashes matches any number of folders ("**/*.md" matches "a/b/n.md" and "n.md");
+// letter case counts.
 class Globs {
   public:
     explicit Globs(const std::vector<std::string>& patterns);

@@ -16,8 +16,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/ConsoleHost.h"
@@ -25,6 +27,7 @@
 #include "app/FileSummary.h"
 #include "app/Globs.h"
 #include "app/InputStreams.h"
+#include "app/RowLimits.h"
 #include "engine/ExtractionRun.h"
 #include "engine/Zip.h"
 #include "engine/run/ParallelRun.h"
@@ -54,7 +57,7 @@ namespace status = exit_status;
 
 // Writes the held rows as the window's text file, comma-delimited file or clipboard text,
 // byte for byte; false after a failure that was reported.
-bool WriteHeldRows(const std::string& format, const std::string& where, RowsTable& table,
+bool WriteHeldRows(const std::string& format, const std::string& where, Table& table,
                    Yielder& yielder, BufferedOutput& out, ConsoleReporter& reporter) {
     reporter.SetCurrentFile(where);
     StreamTarget target(out);
@@ -70,6 +73,28 @@ bool WriteHeldRows(const std::string& format, const std::string& where, RowsTabl
     return true;
 }
 
+// A table whose cells a spreadsheet would take for formulas are shown after a '
+// (--spreadsheet-safe).
+class SpreadsheetSafeTable final : public Table {
+  public:
+    explicit SpreadsheetSafeTable(Table& inner) : inner_(inner) {}
+    int ColumnCount() override { return inner_.ColumnCount(); }
+    std::string Header(int column) override { return inner_.Header(column); }
+    std::size_t RowCount() override { return inner_.RowCount(); }
+    std::string_view Cell(std::size_t row, int column) override {
+        const std::string_view cell = inner_.Cell(row, column);
+        if (!StartsFormula(cell)) return cell;
+        cell_.assign(1, '\'');
+        cell_ += cell;
+        return cell_;  // valid until the next call
+    }
+    bool IsChecked(std::size_t row) override { return inner_.IsChecked(row); }
+
+  private:
+    Table& inner_;
+    std::string cell_;
+};
+
 struct Options {
     int mode = 1;
     std::string above = "5";
@@ -79,6 +104,7 @@ struct Options {
     std::string ext = "*";
     bool listFiles = false;
     bool withFileName = false;
+    bool noFileName = false;  // --no-filename
     bool lineNumber = false;
     bool nullAfterName = false;
     bool strict = false;
@@ -86,6 +112,12 @@ struct Options {
     bool raw = false;
     bool noOcr = false;
     bool verbose = false;
+    bool quiet = false;                     // -q
+    bool noMessages = false;                // -s
+    std::optional<std::uint64_t> maxCount;  // -m: groups per file
+    bool followLinks = false;               // --follow
+    bool spreadsheetSafe = false;           // --spreadsheet-safe
+    bool singleFile = false;                // one PATH that is not a folder, no --files-from
     // Batch options.
     std::string filesFrom;             // --files-from: a list of PATHs, "-" standard input
     std::string label;                 // --label: the name of standard input
@@ -129,12 +161,26 @@ std::optional<std::string> CountProblem(const std::string& option, const std::st
     const std::optional<double> value = Zip::NumericValue(text);
     if (!value) return option + ": not a number: " + text;
     const double rounded = std::nearbyint(*value);
+    if (rounded < 0) return option + ": not a count of lines (0 or more): " + text;
     if (!(rounded >= double(std::numeric_limits<std::int32_t>::min()) &&
           rounded <= double(std::numeric_limits<std::int32_t>::max()))) {
         return option + ": out of range (-2147483648 to 2147483647): " + text;
     }
     return std::nullopt;
 }
+
+// Files met before (device and inode), for a walk that follows links: each file once.
+class MetFiles {
+  public:
+    bool First(const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return true;  // the run reports it
+        return met_.emplace(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)).second;
+    }
+
+  private:
+    std::set<std::pair<std::uint64_t, std::uint64_t>> met_;
+};
 
 class NoYield : public Yielder {
   public:
@@ -143,16 +189,19 @@ class NoYield : public Yielder {
 
 // The input list as the window's drop builds it: a folder adds the files of its whole
 // tree that match "*." + ext and the --glob patterns, any other path is taken unchanged
-// ("-" always means standard input). `listed` tells which paths came from a folder's
-// listing, which takes regular files only; `skipped` counts the files --glob left out.
+// ("-" always means standard input). Symbolic links in a folder's tree are left out, or
+// with `followLinks` followed, each file then added once. `listed` tells which paths came
+// from a folder's listing, which takes regular files only; `skipped` counts the files
+// --glob left out.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
-                                       const std::string& ext, const Globs& globs,
+                                       const std::string& ext, const Globs& globs, bool followLinks,
                                        ConsoleReporter& reporter, std::vector<bool>& listed,
                                        std::uint64_t& skipped) {
-    platform::PosixFileSystem files;
+    platform::PosixFileSystem files(followLinks);
     NoYield yielder;
     PathList list;
     Trap trap(reporter, tags::kPushButton5);
+    MetFiles met;
     listed.clear();
     for (const std::string& path : paths) {
         const bool folder = path != kStandardInputPath && files.IsFolder(path);
@@ -160,7 +209,7 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
             // A folder of the tree that cannot be listed is one failure of its own.
             PathList found;
             AddFolder::AddFolderTreeToList(
-                globs.Empty() ? list : found, files, yielder, reporter, path, "*." + ext, &trap,
+                found, files, yielder, reporter, path, "*." + ext, &trap,
                 [&reporter](const std::string& unlisted, const std::error_code& why) {
                     ErrorReportEntry entry;
                     entry.description = "cannot list this folder: " + why.message();
@@ -171,7 +220,8 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
                     reporter.SetCurrentFile("");
                 });
             for (std::string& file : found.TakePaths()) {
-                if (globs.Takes(PathBelow(path, file))) {
+                if (followLinks && !met.First(file)) continue;
+                if (globs.Empty() || globs.Takes(PathBelow(path, file))) {
                     list.Append(std::move(file));
                 } else {
                     ++skipped;
@@ -229,11 +279,17 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
                                        : options.filesWithAddresses
                                            ? FileSummary::Kind::WithAddresses
                                            : FileSummary::Kind::WithoutAddress;
-        return std::make_unique<FileSummary>(out, kind, options.nullAfterName,
-                                             [&reporter] { return reporter.FailedReads(); });
+        auto summary = std::make_unique<FileSummary>(
+            out, kind, options.nullAfterName, [&reporter] { return reporter.FailedReads(); });
+        summary->SetNames(options.withFileName ? FileSummary::Names::Always
+                          : options.noFileName ? FileSummary::Names::Never
+                          : options.singleFile ? FileSummary::Names::WhenSeveral
+                                               : FileSummary::Names::Always);
+        return summary;
     }
+    if (options.quiet) return std::make_unique<QuietExit>();
     if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
-    if (options.format == "records") return std::make_unique<Records>(out);
+    if (options.format == "records") return std::make_unique<Records>(out, options.spreadsheetSafe);
     if (HoldsRows(options.format)) return std::make_unique<RowsOnly>(held);
     RowLines::Prefix prefix;
     prefix.fileName = options.withFileName;
@@ -257,24 +313,30 @@ std::function<void(const std::string&, int, bool)> ScanNotice(const Options& opt
     };
 }
 
-// --stats: one line on standard error at the end of the run.
-void PrintStats(const Options& options, const ConsoleHost& host, const ConsoleReporter& reporter) {
+// "1 row", "2 rows".
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// --stats: one line on standard error at the end of the run; the rows and groups are those
+// written (after --unique and -m).
+void PrintStats(const Options& options, const ConsoleHost& host, const CountedRows& rows,
+                const ConsoleReporter& reporter) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - options.started).count();
     const std::uint64_t notBegun =
-        options.paths.size() - std::min<std::uint64_t>(options.paths.size(), host.FilesBegun());
-    std::fprintf(stderr,
-                 "%s: %llu files read, %llu failed, %llu skipped; %llu rows in %llu groups; "
-                 "%.2f s\n",
-                 std::string(kProgramName).c_str(),
-                 static_cast<unsigned long long>(host.FilesRead()),
-                 static_cast<unsigned long long>(reporter.FailedReads()),
-                 static_cast<unsigned long long>(options.skipped + notBegun),
-                 static_cast<unsigned long long>(host.RowCount()),
-                 static_cast<unsigned long long>(host.GroupCount()), seconds);
+        host.Paths().size() - std::min<std::uint64_t>(host.Paths().size(), host.FilesBegun());
+    const std::string line = Counted(host.FilesRead(), "file", "files") + " read, " +
+                             std::to_string(reporter.FailedReads()) + " failed, " +
+                             std::to_string(options.skipped + notBegun) + " skipped; " +
+                             Counted(rows.Rows(), "row", "rows") + " in " +
+                             Counted(rows.Groups(), "group", "groups") + "; ";
+    std::fprintf(stderr, "%s: %s%.2f s\n", std::string(kProgramName).c_str(), line.c_str(),
+                 seconds);
 }
 
-int Run(const Options& options) {
+// The paths move into the run's host: a list of a million names is held once.
+int Run(Options& options) {
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     std::optional<ReplacingFile> file;
     int fd = StandardOutput(options);
@@ -294,10 +356,19 @@ int Run(const Options& options) {
     ResultRows held;  // the held formats need every row before the first line is written
     RowsTable heldTable(held, kResultsHeader);
     ConsoleReporter reporter(onTerminal);
-    std::unique_ptr<FileRowSink> rows = MakeRowSink(options, out, heldTable, reporter);
+    reporter.SetSilent(options.noMessages);
+    // The rows go through --unique, then -m, then are counted, then written.
+    auto countedRows =
+        std::make_unique<CountedRows>(MakeRowSink(options, out, heldTable, reporter));
+    const CountedRows& counted = *countedRows;
+    std::unique_ptr<FileRowSink> rows = std::move(countedRows);
+    if (options.maxCount) {
+        rows = std::make_unique<MaxGroupsPerFile>(std::move(rows), *options.maxCount);
+    }
     if (options.unique) rows = std::make_unique<UniqueGroups>(std::move(rows));
     FixedModeSource mode(options.mode, options.above, options.below, options.strict);
-    ConsoleHost host(options.paths, mode, *rows, reporter, onTerminal);
+    ConsoleHost host(std::move(options.paths), mode, *rows, reporter, onTerminal);
+    const std::vector<std::string>& paths = host.Paths();
     host.SetListed(options.listed);
     if (!options.label.empty()) host.SetStandardInputLabel(options.label);
     if (options.stats) host.CountGroups();
@@ -305,11 +376,12 @@ int Run(const Options& options) {
     struct Stats {
         const Options& options;
         const ConsoleHost& host;
+        const CountedRows& rows;
         const ConsoleReporter& reporter;
         ~Stats() {
-            if (options.stats) PrintStats(options, host, reporter);
+            if (options.stats) PrintStats(options, host, rows, reporter);
         }
-    } stats{options, host, reporter};
+    } stats{options, host, counted, reporter};
     const int threads = options.threads > 0 ? options.threads : UsableCores();
     // Where the rows go is not read as an input: standard output when it is a file, and
     // --output's file, as it stands and as its temporary file.
@@ -333,11 +405,10 @@ int Run(const Options& options) {
     if (options.rangeBytes > 0) limits.splitFilesOver = limits.rangeBytes = options.rangeBytes;
     if (options.batchFiles >= 0) limits.batchFiles = static_cast<std::size_t>(options.batchFiles);
     if (threads > 1 &&
-        (options.paths.size() > 1 ||
-         (options.paths.size() == 1 && LargeEnoughToSplit(options.paths.front(), limits)))) {
-        std::vector<RunInput> inputs(options.paths.size());
+        (paths.size() > 1 || (paths.size() == 1 && LargeEnoughToSplit(paths.front(), limits)))) {
+        std::vector<RunInput> inputs(paths.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            inputs[i].name = options.paths[i];
+            inputs[i].name = paths[i];
             inputs[i].listed = i < options.listed.size() && options.listed[i];
         }
         ConsoleRunSink sink(host);
@@ -359,8 +430,10 @@ int Run(const Options& options) {
                    stderr);
         return reporter.Count() > 0 ? status::kTrouble : status::kNotFound;
     }
-    if (HoldsRows(options.format) &&
-        !WriteHeldRows(options.format, where, heldTable, host, out, reporter)) {
+    SpreadsheetSafeTable safeTable(heldTable);
+    Table& heldRows = options.spreadsheetSafe ? static_cast<Table&>(safeTable) : heldTable;
+    if (!options.quiet && HoldsRows(options.format) &&
+        !WriteHeldRows(options.format, where, heldRows, host, out, reporter)) {
         return status::kTrouble;
     }
     try {
@@ -371,7 +444,7 @@ int Run(const Options& options) {
         return status::kTrouble;
     }
     if (reporter.Count() > 0) return status::kTrouble;
-    return host.RowCount() > 0 ? status::kFound : status::kNotFound;
+    return counted.Rows() > 0 ? status::kFound : status::kNotFound;
 }
 
 // --list-files: the names, one per line (or each followed by a NUL with -0).
@@ -435,8 +508,9 @@ void AddBatchOptions(CLI::App& app, Options& options, const std::vector<CLI::Opt
                                    "print only the names of the files that gave rows"));
     outputs.push_back(app.add_flag("-L,--files-without-address", options.filesWithoutAddress,
                                    "print only the names of the files read that gave no row"));
-    outputs.push_back(
-        app.add_flag("--count", options.count, "print only each file's count of rows, NAME:N"));
+    outputs.push_back(app.add_flag("--count", options.count,
+                                   "print only each file's count of rows: N for one file, NAME:N\n"
+                                   "for several (see -H, --no-filename)"));
     for (CLI::Option* one : outputs) {
         for (CLI::Option* other : outputs) {
             if (one != other) one->excludes(other);
@@ -489,15 +563,22 @@ std::optional<std::vector<std::string>> ReadFilesFrom(const std::string& from, b
     for (std::size_t at = 0; at < text.size();) {
         std::size_t stop = text.find(end, at);
         if (stop == std::string::npos) stop = text.size();
-        if (stop > at) names.emplace_back(text, at, stop - at);
+        // A list written on Windows ends its lines with CR LF: the CR is not the name's.
+        const std::size_t length = stop - at - (!nul && stop > at && text[stop - 1] == '\r');
+        if (length > 0) names.emplace_back(text, at, length);
         at = stop + 1;
     }
     return names;
 }
 
 constexpr const char* kDescription =
-    "Finds US postal addresses in plain-text files: every line whose last word is made of\n"
-    "digits and hyphens (a ZIP code) anchors a window of lines, which are printed.\n"
+    "Finds US postal addresses in text files, PDF, Word and OpenDocument files, spreadsheets,\n"
+    "presentations, web pages, e-mail, scans (through OCR) and archives: each address line\n"
+    "anchors a window of lines, which are printed.\n"
+    "For letters and other prose, use --strict: a line counts when it ends as a US address\n"
+    "does. The default rule, for lists and tables with one address per entry, counts every\n"
+    "line whose last word is made of digits and hyphens (a ZIP code, or a page number).\n"
+    "  tarnwell-extract --strict --mode 3 letters/\n"
     "With no PATH, or with -, standard input is read.";
 
 constexpr const char* kFooter =
@@ -524,17 +605,20 @@ int main(int argc, char** argv) {
                    "8, 9 two or one lines below; 10 all lines below")
         ->check(CLI::Range(1, 10))
         ->default_val(1);
-    app.add_option("--above", options.above, "the count of lines above for mode 4 (a number)")
+    app.add_option("--above", options.above,
+                   "the count of lines above for mode 4 (a number, 0 or more)")
         ->default_val("5");
-    app.add_option("--below", options.below, "the count of lines below for mode 7 (a number)")
+    app.add_option("--below", options.below,
+                   "the count of lines below for mode 7 (a number, 0 or more)")
         ->default_val("5");
     app.add_flag("--strict", options.strict,
-                 "count a line only when it ends as an address does: a ZIP code of the\n"
-                 "written state (USPS code or name, any case) or after \"CITY,\", then\n"
-                 "perhaps a punctuation mark and a country (USA)");
+                 "for prose: count a line only when it ends as an address does: a ZIP code\n"
+                 "of the written state (USPS code or name, any case) or after \"CITY,\",\n"
+                 "then perhaps a punctuation mark and a country (USA)");
     app.add_flag("--unique", options.unique,
                  "keep the first group of rows of each address: drop later groups of\n"
-                 "the same text (case, blanks, punctuation and ZIP+4 ignored), across files");
+                 "the same text (Unicode case and forms, blanks, punctuation and ZIP+4\n"
+                 "ignored), across files");
     CLI::Option* format =
         app.add_option("--format", options.format,
                        "rows: each row followed by a newline;\n"
@@ -542,12 +626,18 @@ int main(int argc, char** argv) {
                        "records: RFC 4180 CSV, one record per address: file, line, zip, city,\n"
                        "state, zip5, address;\n"
                        "text: the column-aligned text file of the window's save;\n"
-                       "csv: the comma-delimited file of the window's save;\n"
+                       "csv: the comma-delimited file of the window's save (cells unquoted,\n"
+                       "a comma ending each line; for RFC 4180 CSV use records);\n"
                        "clipboard: the window's clipboard text, as UTF-8")
             ->check(CLI::IsMember({"rows", "jsonl", "records", "text", "csv", "clipboard"}))
             ->default_val("rows");
-    app.add_flag("-H,--with-filename", options.withFileName,
-                 "rows: print the file's name before each row (NAME:ROW)");
+    CLI::Option* withFileName =
+        app.add_flag("-H,--with-filename", options.withFileName,
+                     "print the file's name before each row (NAME:ROW) and each --count");
+    app.add_flag("--no-filename", options.noFileName,
+                 "print no file name before rows or counts (--count prints names when\n"
+                 "more than one file is read)")
+        ->excludes(withFileName);
     app.add_flag("-n,--line-number", options.lineNumber,
                  "rows: print the row's line number before it (LINE:ROW, NAME:LINE:ROW)");
     app.add_flag("-0,--null", options.nullAfterName,
@@ -558,16 +648,34 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](const std::string& name) { return name.empty() ? "an empty FILE" : ""; }, "FILE"));
     app.add_option("--ext", options.ext,
-                   "the extension of the files a folder PATH adds (* for all files)")
+                   "the extension of the files a folder PATH adds, with or without its\n"
+                   "dot (* for all files)")
         ->default_val("*");
+    app.add_flag("--follow", options.followLinks,
+                 "follow symbolic links in the folders a PATH adds (each file is read\n"
+                 "once); without it they are left out");
     app.add_flag("--no-ocr", options.noOcr,
                  "do not read scans (PNG, JPEG, TIFF images, PDF pages without text)\n"
                  "through OCR: report them instead");
     app.add_flag("-v,--verbose", options.verbose,
                  "say on standard error which files are read through OCR");
+    CLI::Option* quiet =
+        app.add_flag("-q,--quiet", options.quiet,
+                     "write nothing: the exit status alone tells whether a row was found\n"
+                     "(0 at the first row, even after a failure)");
+    app.add_option("-m,--max-count", options.maxCount,
+                   "keep only the first N groups of rows of each file")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("-s,--no-messages", options.noMessages,
+                 "do not write the files that could not be read; they still make the exit\n"
+                 "status 2");
+    app.add_flag("--spreadsheet-safe", options.spreadsheetSafe,
+                 "records, csv: write a ' before each cell that starts with =, +, -, @, a\n"
+                 "TAB or a CR, so that a spreadsheet does not take it for a formula");
     app.add_flag("--raw", options.raw,
-                 "read every file as the bytes it holds: no PDF, DOCX, ODT, HTML or\n"
-                 "e-mail is converted, no UTF-16 decoded, no byte order mark removed");
+                 "read every file as the bytes it holds: no document, e-mail, scan or\n"
+                 "archive is converted, no UTF-16 decoded, no byte order mark removed");
     app.add_option("-j,--threads", options.threads,
                    "files, or ranges of a large file, scanned at once (default: the cores\n"
                    "this process may use)")
@@ -581,7 +689,8 @@ int main(int argc, char** argv) {
         app.add_flag("--list-files", options.listFiles,
                      "print the files that would be read, one per line (control characters\n"
                      "and backslashes escaped as in C), and read none");
-    AddBatchOptions(app, options, {format, listFiles});
+    AddBatchOptions(app, options, {format, listFiles, quiet});
+    quiet->excludes("--output")->excludes("--stats");
     app.add_option("PATH", options.paths,
                    "files to read; a folder adds the files of its tree; - is standard input");
     try {
@@ -604,6 +713,11 @@ int main(int argc, char** argv) {
         }
     }
     if (options.output == "-") options.output.clear();  // standard output
+    // "--ext .md" means what "--ext md" does.
+    if (options.ext.size() > 1 && options.ext.front() == '.') options.ext.erase(0, 1);
+    options.singleFile = options.filesFrom.empty() && options.paths.size() <= 1 &&
+                         (options.paths.empty() || options.paths.front() == kStandardInputPath ||
+                          !platform::PosixFileSystem().IsFolder(options.paths.front()));
     if (!options.filesFrom.empty()) {
         std::optional<std::vector<std::string>> names =
             ReadFilesFrom(options.filesFrom, options.nullAfterName);
@@ -627,8 +741,10 @@ int main(int argc, char** argv) {
         options.paths.emplace_back(kStandardInputPath);
     }
     ConsoleReporter expansionReporter(false);
-    options.paths = ExpandFolders(options.paths, options.ext, Globs(options.globs),
-                                  expansionReporter, options.listed, options.skipped);
+    expansionReporter.SetSilent(options.noMessages);
+    options.paths =
+        ExpandFolders(options.paths, options.ext, Globs(options.globs), options.followLinks,
+                      expansionReporter, options.listed, options.skipped);
     const bool expansionFailed = expansionReporter.Count() > 0;
     const int result = options.listFiles ? ListFiles(options) : Run(options);
     return expansionFailed ? status::kTrouble : result;

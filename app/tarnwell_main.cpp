@@ -34,8 +34,11 @@ const QCommandLineOption& VersionOption() {
 
 void DescribeArguments(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
-        "Finds US postal addresses in batches of plain-text files. The files and folders "
-        "named are added to the input list (folders with every file of their tree)."));
+        "Finds US postal addresses in batches of files: text, PDF, Word, OpenDocument, web "
+        "pages, e-mail, scans and archives. For letters and other prose, tick \"Strict US "
+        "ZIP codes\"; the default rule, every line that ends in digits, is for lists. The "
+        "files and folders named are added to the input list (folders with every file of "
+        "their tree)."));
     parser.addHelpOption();
     parser.addOption(VersionOption());
     parser.addPositionalArgument(QStringLiteral("paths"),

@@ -24,7 +24,8 @@ class NoticeCounter : public ErrorReporter {
     NoticeCounter(ErrorReporter& inner, bool forward, int& count)
         : inner_(inner), forward_(forward), count_(count) {}
     void Report(const ErrorReportEntry& entry) override {
-        if (entry.notice) {
+        // Other notices (a PDF of pictures without text) are reported as they come.
+        if (entry.notice && entry.description == kBinaryFileSkipped) {
             ++count_;
             if (!forward_) return;
         }

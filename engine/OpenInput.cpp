@@ -15,6 +15,7 @@
 #include "engine/documents/Archives.h"
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
+#include "engine/documents/MailHeaders.h"
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
@@ -226,6 +227,54 @@ class ArchiveSource final : public LineSource, public MemberList {
     int containers_;  // around the members, this archive included
 };
 
+// An mbox, held whole: its messages are its members, named MBOX/1, MBOX/2, ... in order,
+// each read as a message.
+class MboxSource final : public LineSource, public MemberList {
+  public:
+    MboxSource(std::string bytes, std::size_t accounted, std::string name, const Opening& opening)
+        : bytes_(std::move(bytes)),
+          accounted_(accounted),
+          name_(std::move(name)),
+          options_(opening.options),
+          yield_(opening.yield),
+          containers_(opening.containers + 1) {}
+    ~MboxSource() override { ProcessMemory().Give(accounted_); }
+
+    std::size_t Read(char*, std::size_t) override { return 0; }
+    MemberList* Members() override { return this; }
+    const std::string& Name() const override { return name_; }
+
+    bool Next(std::string& name) override {
+        if (next_ >= bytes_.size()) return false;
+        const std::size_t end = documents::MboxMessageEnd(bytes_, next_);
+        // The message without its separator line, so that it is read as one message.
+        const std::size_t separatorEnd = bytes_.find('\n', next_);
+        const std::size_t begin =
+            std::min(end, separatorEnd == std::string::npos ? bytes_.size() : separatorEnd + 1);
+        message_ = std::string_view(bytes_).substr(begin, end - begin);
+        next_ = end;
+        name = current_ = name_ + "/" + std::to_string(++count_);
+        return true;
+    }
+
+    std::unique_ptr<LineSource> Open() override {
+        const Opening inner{options_, yield_, containers_};
+        return OpenContent(MemorySource::Viewing(message_), current_, "message.eml", inner);
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t accounted_;  // of bytes_, against the process's memory account
+    std::string name_;
+    const InputOptions options_;
+    const std::function<void()> yield_;
+    int containers_;            // around the messages, this mbox included
+    std::size_t next_ = 0;      // where the next message begins
+    std::string_view message_;  // the current message
+    std::string current_;       // its full name
+    std::uint64_t count_ = 0;   // messages met
+};
+
 // The name a compressed file's content goes by for detection: without the compressor's
 // extension (letters.eml.gz is read as letters.eml).
 std::string_view WithoutCompressorExtension(std::string_view path) {
@@ -266,6 +315,14 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
     const documents::Format format =
         documents::Detect(std::string_view(bytes).substr(0, documents::kHeadBytes), detectPath)
             .format;
+    if (format == documents::Format::Email && documents::StartsMbox(bytes)) {
+        if (opening.containers >= kMostContainers) {
+            throw documents::DocumentError(documents::failures::kNestedTooDeeply);
+        }
+        const std::size_t size = bytes.size();
+        if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
+        return std::make_unique<MboxSource>(std::move(bytes), size, name, opening);
+    }
     std::optional<std::string> text;
     if (opening.options.convert) {
         documents::ReadOptions read;
@@ -276,8 +333,21 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
             if (opening.options.readingScan) opening.options.readingScan(name, page, first);
             first = false;
         };
-        text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
-                                        opening.yield, read);
+        try {
+            text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
+                                            opening.yield, read);
+        } catch (const documents::DocumentNotice& notice) {
+            throw Notice(notice.what());
+        }
+    }
+    // Unconverted (--list-files), an Office package is still a file, not an archive of its
+    // parts: its list of content types or its mimetype entry comes first.
+    if (!opening.options.convert && format == documents::Format::Zip) {
+        const std::string_view head = std::string_view(bytes).substr(0, documents::kHeadBytes);
+        if (head.find("[Content_Types].xml") != std::string_view::npos ||
+            (head.size() >= 38 && head.substr(30, 8) == "mimetype")) {
+            return std::make_unique<MemorySource>(std::string());
+        }
     }
     if (!text && format == documents::Format::Zip) {
         auto state = std::make_shared<ArchiveState>();

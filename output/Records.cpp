@@ -17,12 +17,20 @@ std::string_view LastWord(std::string_view line) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view field) {
+bool StartsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSafe) {
+    const bool formula = spreadsheetSafe && StartsFormula(field);
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (formula) out.push_back('\'');
         out += field;
         return;
     }
     out.push_back('"');
+    if (formula) out.push_back('\'');
     for (const char c : field) {
         if (c == '"') out.push_back('"');
         out.push_back(c);
@@ -30,7 +38,8 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-Records::Records(BufferedOutput& out) : out_(out) {
+Records::Records(BufferedOutput& out, bool spreadsheetSafe)
+    : out_(out), spreadsheetSafe_(spreadsheetSafe) {
     out_.Write("file,line,zip,city,state,zip5,address\r\n");
 }
 
@@ -71,12 +80,12 @@ void Records::TakeBackFileRows() {
 void Records::WriteGroup() {
     if (!open_) return;
     record_.clear();
-    AppendCsvField(record_, file_);
+    AppendCsvField(record_, file_, spreadsheetSafe_);
     record_.push_back(',');
     record_ += std::to_string(anchorLine_);
     record_.push_back(',');
     for (const std::string* field : {&zip_, &city_, &state_, &zip5_, &address_}) {
-        AppendCsvField(record_, *field);
+        AppendCsvField(record_, *field, spreadsheetSafe_);
         record_.push_back(field == &address_ ? '\r' : ',');
     }
     record_.push_back('\n');

@@ -10,8 +10,13 @@
 namespace tarnwell {
 
 // Appends one CSV field as RFC 4180 has it: quoted when it holds a comma, a quote, CR or
-// LF, with its quotes doubled.
-void AppendCsvField(std::string& out, std::string_view field);
+// LF, with its quotes doubled. `spreadsheetSafe`: a field a spreadsheet would take for a
+// formula (see StartsFormula) is written after a '.
+void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSafe = false);
+
+// True when a spreadsheet opening the text as a cell would take it for a formula: it
+// starts with =, +, -, @, a TAB or a CR.
+bool StartsFormula(std::string_view text);
 
 // One CSV record per group of rows, in UTF-8 with CR LF, after the header
 //   file,line,zip,city,state,zip5,address
@@ -22,7 +27,8 @@ void AppendCsvField(std::string& out, std::string_view field);
 // with LF.
 class Records final : public FileRowSink {
   public:
-    explicit Records(BufferedOutput& out);
+    // `spreadsheetSafe`: see AppendCsvField.
+    explicit Records(BufferedOutput& out, bool spreadsheetSafe = false);
 
     void StartFile(std::string_view name) override;
     void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
@@ -38,6 +44,7 @@ class Records final : public FileRowSink {
     void ClearGroup();
 
     BufferedOutput& out_;
+    bool spreadsheetSafe_;
     std::uint64_t fileStart_ = 0;
     std::string file_;  // the current file's name, as UTF-8
     // The open group: nothing is written until its last row has come.

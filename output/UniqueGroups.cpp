@@ -1,5 +1,9 @@
 #include "output/UniqueGroups.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "engine/MemoryBudget.h"
@@ -16,12 +20,50 @@ bool IsPunctuation(char c) {
            (c >= '{' && c <= '~');
 }
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Unicode blanks: spaces of every width (the no-break ones too) and line separators.
+bool IsBlank(utf8proc_int32_t c) {
+    if (c < 0x80) return IsBlank(static_cast<char>(c));
+    const utf8proc_category_t category = utf8proc_category(c);
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+           category == UTF8PROC_CATEGORY_ZP || c == 0x85;
+}
+
+// Punctuation and symbols, as ASCII's punctuation holds both: curly quotes, dashes,
+// guillemets, the middle dot.
+bool IsPunctuation(utf8proc_int32_t c) {
+    if (c < 0x80) return IsPunctuation(static_cast<char>(c));
+    switch (utf8proc_category(c)) {
+        case UTF8PROC_CATEGORY_PC:
+        case UTF8PROC_CATEGORY_PD:
+        case UTF8PROC_CATEGORY_PS:
+        case UTF8PROC_CATEGORY_PE:
+        case UTF8PROC_CATEGORY_PI:
+        case UTF8PROC_CATEGORY_PF:
+        case UTF8PROC_CATEGORY_PO:
+        case UTF8PROC_CATEGORY_SM:
+        case UTF8PROC_CATEGORY_SC:
+        case UTF8PROC_CATEGORY_SK:
+        case UTF8PROC_CATEGORY_SO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // What a kept key costs besides its characters: the set's node, hash and bucket.
 constexpr std::size_t kKeyOverhead = 64;
 
 }  // namespace
 
 void GroupKey::Append(std::string_view row) {
+    if (!IsAscii(row) && AppendUnicode(row)) return;
     blank_ = !text_.empty();  // rows are joined by a blank
     for (const char c : row) {
         if (IsBlank(c)) {
@@ -34,6 +76,38 @@ void GroupKey::Append(std::string_view row) {
         }
     }
     EndWord();
+}
+
+bool GroupKey::AppendUnicode(std::string_view row) {
+    // Compatibility forms composed (NFKC: a no-break space is a space, a ligature its
+    // letters, full-width digits ASCII's), then case folded ("\u00c9COLE" is "\u00e9cole").
+    utf8proc_uint8_t* folded = nullptr;
+    const utf8proc_ssize_t length = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(row.data()),
+        static_cast<utf8proc_ssize_t>(row.size()), &folded,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT |
+                                       UTF8PROC_CASEFOLD | UTF8PROC_IGNORE));
+    if (length == UTF8PROC_ERROR_NOMEM) throw std::bad_alloc();
+    if (length < 0) return false;  // not UTF-8: the bytes are kept as they are
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> held(folded, &std::free);
+    blank_ = !text_.empty();
+    for (utf8proc_ssize_t at = 0; at < length;) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t size = utf8proc_iterate(folded + at, length - at, &c);
+        if (size <= 0) break;  // cannot happen: utf8proc wrote it
+        if (IsBlank(c)) {
+            EndWord();
+            blank_ = !text_.empty();
+        } else if (!IsPunctuation(c)) {
+            if (blank_) text_.push_back(' ');
+            blank_ = false;
+            text_.append(reinterpret_cast<const char*>(folded + at),
+                         static_cast<std::size_t>(size));
+        }
+        at += size;
+    }
+    EndWord();
+    return true;
 }
 
 void GroupKey::EndWord() {

@@ -15,8 +15,10 @@ namespace tarnwell {
 // The text by which two groups of rows count as the same address: the rows joined by a
 // space, letters in lower case, punctuation removed, every run of blanks (spaces, TABs,
 // CR, LF, the breaks between rows) one space, none at either end, and a ZIP+4 code cut to
-// its five digits ("62704-1234" and "627041234" are "62704"). Bytes outside ASCII are
-// kept as they are.
+// its five digits ("62704-1234" and "627041234" are "62704"). Beyond ASCII, a row in UTF-8
+// is folded the same way: compatibility forms composed (NFKC), case folded, Unicode blanks
+// (no-break spaces) as blanks, Unicode punctuation and symbols (curly quotes) removed; a row
+// that is not UTF-8 keeps its other bytes as they are.
 class GroupKey {
   public:
     void Append(std::string_view row);
@@ -29,6 +31,8 @@ class GroupKey {
   private:
     // Cuts a ZIP+4 code that ends the key's last word.
     void EndWord();
+    // Appends a row that holds bytes outside ASCII; false when it is not UTF-8.
+    bool AppendUnicode(std::string_view row);
 
     std::string text_;
     bool blank_ = false;  // a blank is due before the next character kept

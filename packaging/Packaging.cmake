@@ -115,25 +115,33 @@ set(tarnwell_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 # The summaries, and the long descriptions in lines of at most 72 characters.
 set(CPACK_COMPONENT_EXTRACT_DESCRIPTION
     "find US postal addresses in batches of text files and documents
-Tarnwell takes every line whose last word is a ZIP code, with a chosen
-number of lines above or below it, out of letters, lists, exports, PDFs,
-Word and OpenDocument texts, web pages, e-mails, archives and scanned
-letters (through OCR).
+Tarnwell takes the lines that end in a US address (the strict rule: a
+state and its ZIP code, for prose) or every line whose last word is a
+ZIP code (the default, for lists), with a chosen number of lines above
+or below it, out of text files, PDFs, Word and OpenDocument files,
+spreadsheets and presentations, web pages, e-mails, archives and
+scanned letters (through OCR).
 .
 This package holds the command-line program tarnwell-extract, for
 scripts and batch hosts; it needs no window system.")
 set(CPACK_COMPONENT_WINDOW_DESCRIPTION
-    "find US postal addresses in batches of text files (desktop window)
-Tarnwell takes every line whose last word is a ZIP code, with a chosen
-number of lines above or below it, out of letters, lists and exports,
-and saves the rows as an aligned text file or a comma-delimited file.
+    "find US postal addresses in batches of files (desktop window)
+Tarnwell takes the lines that end in a US address (the strict rule: a
+state and its ZIP code, for prose) or every line whose last word is a
+ZIP code (the default, for lists), with a chosen number of lines above
+or below it, out of text files, PDFs, Word and OpenDocument files, web
+pages, e-mails, archives and scans, and saves the rows as an aligned
+text file or a comma-delimited file.
 .
 This package holds the desktop window, tarnwell.")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
     "find US postal addresses in text files and documents (Python 3)
-Tarnwell takes every line whose last word is a ZIP code, with a chosen
-number of lines above or below it, out of letters, lists, exports, PDFs,
-Word and OpenDocument texts, web pages and e-mails.
+Tarnwell takes the lines that end in a US address (the strict rule: a
+state and its ZIP code, for prose) or every line whose last word is a
+ZIP code (the default, for lists), with a chosen number of lines above
+or below it, out of text files, PDFs, Word and OpenDocument files,
+spreadsheets and presentations, web pages, e-mails, archives and
+scanned letters (through OCR).
 .
 This package holds the Python 3 module tarnwell: extract() of a file or
 of a document in memory, and extract_files() over many files on the

@@ -41,10 +41,10 @@ Directory OpenDirectory(const std::string& folder) {
 }
 
 // Calls visit(name, isFolder, isRegular) for every entry but "." and "..". Links are judged by
-// their target (and isRegular stays false for them); an entry that vanished in the meantime
-// is left out.
+// their target (and isRegular stays false for them), or left out unless `followLinks`; an
+// entry that vanished in the meantime is left out.
 template <class Visit>
-void ForEachEntry(const std::string& folder, Visit visit) {
+void ForEachEntry(const std::string& folder, bool followLinks, Visit visit) {
     Directory dir = OpenDirectory(folder);
     while (true) {
         errno = 0;
@@ -56,7 +56,14 @@ void ForEachEntry(const std::string& folder, Visit visit) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         bool isFolder = entry->d_type == DT_DIR;
+        if (!followLinks && entry->d_type == DT_LNK) continue;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            if (!followLinks) {
+                struct stat own {};
+                if (::lstat(Joined(folder, name).c_str(), &own) != 0 || S_ISLNK(own.st_mode)) {
+                    continue;
+                }
+            }
             struct stat target {};
             if (::stat(Joined(folder, name).c_str(), &target) == 0) {
                 isFolder = S_ISDIR(target.st_mode);
@@ -125,11 +132,12 @@ std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::
                                                                      const std::string& pattern) {
     std::vector<ListedFile> entries;
     try {
-        ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool isRegular) {
-            if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
-                entries.push_back({name, isRegular, !name.starts_with('.')});
-            }
-        });
+        ForEachEntry(folder, followLinks_,
+                     [&](const std::string& name, bool isFolder, bool isRegular) {
+                         if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
+                             entries.push_back({name, isRegular, !name.starts_with('.')});
+                         }
+                     });
     } catch (const std::system_error& e) {
         const std::error_code code = e.code();
         if (code != std::errc::no_such_file_or_directory && code != std::errc::permission_denied &&
@@ -156,7 +164,7 @@ bool PosixFileSystem::IsDriveRoot(const std::string& path) {
 
 std::vector<std::string> PosixFileSystem::ListSubfolders(const std::string& folder) {
     std::vector<std::string> names;
-    ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool) {
+    ForEachEntry(folder, followLinks_, [&](const std::string& name, bool isFolder, bool) {
         if (isFolder) names.push_back(name);
     });
     AddFolder::SortInListingOrder(names);
@@ -167,7 +175,7 @@ std::vector<std::string> PosixFileSystem::ListFiles(const std::string& folder,
                                                     const std::string& pattern) {
     std::vector<std::string> names;
     try {
-        ForEachEntry(folder, [&](const std::string& name, bool isFolder, bool) {
+        ForEachEntry(folder, followLinks_, [&](const std::string& name, bool isFolder, bool) {
             if (!isFolder && AddFolder::WildcardMatch(pattern, name)) names.push_back(name);
         });
     } catch (const std::system_error& e) {

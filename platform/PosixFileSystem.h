@@ -8,8 +8,11 @@ namespace tarnwell::platform {
 // command line can expand folders too. Attribute values are synthesised from the mode
 // bits: 16 for a folder, 32 for a regular file, +2 for a name beginning with ".", +1 when
 // the owner may not write, +1024 for a symbolic link. Names come in listing order.
+// With `followLinks` false, listings leave symbolic links out (files and folders alike),
+// so a walk reads each file under its real path only.
 class PosixFileSystem : public FileSystem {
   public:
+    explicit PosixFileSystem(bool followLinks = true) : followLinks_(followLinks) {}
     bool PathExists(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
     bool IsExistingFile(const std::string& path) override;
@@ -26,6 +29,9 @@ class PosixFileSystem : public FileSystem {
                                             const std::string& pattern) override;
     // One lstat for a file that is no link.
     std::optional<std::uint32_t> ExistingFileAttributes(const std::string& path) override;
+
+  private:
+    bool followLinks_;
 };
 
 }  // namespace tarnwell::platform

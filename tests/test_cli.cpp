@@ -261,12 +261,26 @@ TEST(ExtractCliTest, StandardInputPipesAndDevices) {
 // Usage errors: one line that starts with the program's name, nothing read, status 2.
 TEST(ExtractCliTest, UsageErrorsExitWithTwo) {
     const std::string letter = " " + kLetter;
-    for (const std::string& arguments : std::vector<std::string>{
-             "--mode 11" + letter, "--mode x" + letter, "--format html" + letter,
-             "--bogus" + letter, "--above abc" + letter, "--above ''" + letter,
-             "--below 3000000000" + letter, "--mode 4 --above 1e10" + letter, "--mode",
-             "-l --count" + letter, "-L --format jsonl" + letter, "--count --list-files" + letter,
-             "--label ''" + letter, "--glob ''" + letter, "--files-from - -"}) {
+    for (const std::string& arguments : std::vector<std::string>{"--mode 11" + letter,
+                                                                 "--mode x" + letter,
+                                                                 "--format html" + letter,
+                                                                 "--bogus" + letter,
+                                                                 "--above abc" + letter,
+                                                                 "--above ''" + letter,
+                                                                 "--below 3000000000" + letter,
+                                                                 "--mode 4 --above 1e10" + letter,
+                                                                 "--mode",
+                                                                 "-l --count" + letter,
+                                                                 "-L --format jsonl" + letter,
+                                                                 "--count --list-files" + letter,
+                                                                 "--label ''" + letter,
+                                                                 "--glob ''" + letter,
+                                                                 "--files-from - -",
+                                                                 "--below -1" + letter,
+                                                                 "-H --no-filename" + letter,
+                                                                 "-m -1" + letter,
+                                                                 "-q --output x.txt" + letter,
+                                                                 "-q --count" + letter}) {
         const ProgramResult r = RunExtract(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
@@ -297,6 +311,7 @@ TEST(ExtractCliTest, BatchOptions) {
         {"-L /nonexistent/a.txt /dev/null", "/dev/null\n", 2,
          "tarnwell-extract: /nonexistent/a.txt: No such file or directory\n"},
         {"--count --mode 3 " + kLetter + " /dev/null", kLetter + ":6\n/dev/null:0\n", 0},
+        {"--count --mode 3 " + kLetter, "6\n", 0},
         {"--output - " + kLetter, "Dayton, OH 45402-1817\nPage 1\n", 0},
         // names one a line (empty lines skipped), or NUL-ended with -0, after the PATHs
         {"-H --files-from " + Q(list) + " " + kOffices + " --strict",
@@ -341,6 +356,112 @@ TEST(ExtractCliTest, BatchOptions) {
                    "tarnwell-extract: 5 files read, 1 failed, 1 skipped; 10 rows in 6 groups; "
                    "[0-9]+\\.[0-9]{2} s\n")))
         << stats.err;
+}
+
+// What grep and ripgrep users expect of the same options, one case a line.
+TEST(ExtractCliTest, GrepConventions) {
+    const std::filesystem::path tree = Scratch().path / "grep";
+    const auto file = [&tree](const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories((tree / name).parent_path());
+        std::ofstream(tree / name, std::ios::binary) << bytes;
+        return (tree / name).string();
+    };
+    const std::string a = file("a.txt", "Salem, OR 97301\n\nBarre, VT 05641\n");
+    for (const char* name : {"docs/top.md", "docs/sub/n.md", "docs/sub/deep/m.md", "docs/x.txt"}) {
+        file(name, "Austin, TX 78701\n");
+    }
+    const std::string docs = (tree / "docs").string();
+    const std::string d = docs + "/";
+    const std::string crlf = file("names-crlf.txt", a + "\r\n" + d + "top.md\r\n");
+    const std::string above =
+        "tarnwell-extract: --above: not a count of lines (0 or more): -3 "
+        "(see tarnwell-extract --help)\n";
+    const std::string missing = "tarnwell-extract: /nonexistent: No such file or directory\n";
+    const Case cases[] = {
+        // --count: the number alone for one file, NAME:N for several or a folder
+        {"--count " + a, "2\n", 0},
+        {"--count " + a + " /dev/null", a + ":2\n/dev/null:0\n", 0},
+        {"--count --glob '*.txt' " + docs, d + "x.txt:1\n", 0},
+        {"--count -H " + a, a + ":2\n", 0},
+        {"--count --no-filename " + a + " /dev/null", "2\n0\n", 0},
+        {"--no-filename -n " + a + " " + a,
+         "1:Salem, OR 97301\n3:Barre, VT 05641\n"
+         "1:Salem, OR 97301\n3:Barre, VT 05641\n",
+         0},
+        // --glob: ** spans folders; a !pattern with a / leaves that folder out
+        {"--list-files --glob '**/*.md' " + docs,
+         d + "top.md\n" + d + "sub/n.md\n" + d + "sub/deep/m.md\n", 0},
+        {"--list-files --glob 'sub/**' " + docs, d + "sub/n.md\n" + d + "sub/deep/m.md\n", 0},
+        {"--list-files --glob '!sub/deep' --ext md " + docs, d + "top.md\n" + d + "sub/n.md\n", 0},
+        {"--list-files --glob '!**/deep/*' --ext md " + docs, d + "top.md\n" + d + "sub/n.md\n", 0},
+        // --ext with or without its dot
+        {"--list-files --ext .txt " + docs, d + "x.txt\n", 0},
+        {"--list-files --ext txt " + docs, d + "x.txt\n", 0},
+        // a count of lines below zero is a usage error, not an empty result
+        {"--mode 4 --above -3 " + a, "", 2, above},
+        // -q: nothing written; the first row gives 0, even after a failure
+        {"-q " + a, "", 0},
+        {"-q /dev/null", "", 1},
+        {"-q -j 1 /nonexistent " + a, "", 0, missing},
+        {"-q -j 2 /dev/null " + a, "", 0},
+        // -s: failures not written, still status 2
+        {"-s /nonexistent " + a, "Salem, OR 97301\nBarre, VT 05641\n", 2},
+        {"-q -s /nonexistent", "", 2},
+        // -m N: the first N groups of each file
+        {"-m 1 " + a + " " + a, "Salem, OR 97301\nSalem, OR 97301\n", 0},
+        {"--max-count 1 --mode 10 " + a, "Salem, OR 97301\n\nBarre, VT 05641\n", 0},
+        {"-m 0 " + a, "", 1},
+        {"-m 1 --count " + a, "1\n", 0},
+        // a list of names written with CR LF
+        {"-H --files-from " + Q(crlf),
+         a + ":Salem, OR 97301\n" + a + ":Barre, VT 05641\n" + d + "top.md:Austin, TX 78701\n", 0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+
+    // --stats counts what is written, in the singular for one.
+    const ProgramResult one = RunExtract("--stats -m 1 " + a);
+    EXPECT_TRUE(std::regex_match(
+        one.err, std::regex("tarnwell-extract: 1 file read, 0 failed, 0 skipped; 1 row in 1 "
+                            "group; [0-9]+\\.[0-9]{2} s\n")))
+        << one.err;
+    const ProgramResult folded = RunExtract("--stats --unique " + docs);
+    EXPECT_NE(folded.err.find(" 4 files read, 0 failed, 0 skipped; 1 row in 1 group; "),
+              std::string::npos)
+        << folded.err;
+}
+
+// Symbolic links in a folder's tree are left out unless --follow, which reads each file once.
+TEST(ExtractCliTest, SymbolicLinksInFoldersAreNotFollowedUnlessAsked) {
+    const std::filesystem::path tree = Scratch().path / "links";
+    std::filesystem::create_directories(tree / "real");
+    std::ofstream(tree / "real" / "a.txt") << "Salem, OR 97301\n";
+    std::filesystem::create_directory_symlink("real", tree / "a-link");
+    std::filesystem::create_symlink("real/a.txt", tree / "b-link.txt");
+    std::filesystem::create_directory_symlink("..", tree / "real" / "up");  // a loop
+    const std::string t = tree.string() + "/";
+    const Case cases[] = {
+        {"--list-files " + Q(t), t + "real/a.txt\n", 0},
+        {"-H " + Q(t), t + "real/a.txt:Salem, OR 97301\n", 0},
+        {"--count --follow " + Q(t), t + "b-link.txt:1\n", 0},
+        // a link named on the command line is read
+        {"-H " + Q(t + "b-link.txt"), t + "b-link.txt:Salem, OR 97301\n", 0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
+}
+
+// --spreadsheet-safe: cells a spreadsheet would run as formulas start with a '.
+TEST(ExtractCliTest, SpreadsheetSafeCellsStartWithAQuote) {
+    const std::string f = Scratch().File("formulas.txt", "@cmd\n+1 Main St\n=Town, OR 97301\n");
+    const Case cases[] = {
+        {"--mode 3 --format csv --spreadsheet-safe " + f,
+         "'@cmd,\r\n'+1 Main St,\r\n'=Town, OR 97301\r\n", 0},
+        {"--mode 3 --format csv " + f, "@cmd,\r\n+1 Main St,\r\n=Town, OR 97301\r\n", 0},
+        {"--mode 3 --format records --spreadsheet-safe " + f,
+         "file,line,zip,city,state,zip5,address\r\n" + f +
+             ",3,97301,'=Town,OR,97301,\"'@cmd\n+1 Main St\n=Town, OR 97301\"\r\n",
+         0},
+    };
+    for (const Case& c : cases) Check(c, RunExtract(c.arguments));
 }
 
 // With no PATH and a terminal for standard input, there is nothing to read: say how.

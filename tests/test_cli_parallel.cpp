@@ -101,7 +101,7 @@ TEST(ExtractParallelTest, AFileInRangesGivesTheSameBytesAsOnePass) {
                 EXPECT_TRUE(many.out == one.out) << many.out.size() << " vs " << one.out.size();
             }
             EXPECT_EQ(one.status,
-                      mode == "4 --above -2" ? 1 : 0);  // a negative count takes no line
+                      mode == "4 --above -2" ? 2 : 0);  // a negative count is a usage error
         }
     }
 }

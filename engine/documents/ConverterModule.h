@@ -16,9 +16,10 @@
 namespace tarnwell::documents {
 
 struct ConversionResult {
-    enum class Status { Converted, NotADocument, Failed };
+    // NothingToRead: see DocumentNotice.
+    enum class Status { Converted, NotADocument, Failed, NothingToRead };
     Status status = Status::Failed;
-    std::string text;  // the text when converted, the description when failed
+    std::string text;  // the text when converted, the description otherwise
 };
 
 struct ConverterModule {

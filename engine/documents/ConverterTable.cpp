@@ -59,6 +59,9 @@ void Convert(Format format, std::string_view bytes, std::size_t budget, const Yi
                 return;
         }
         result->status = ConversionResult::Status::Converted;
+    } catch (const DocumentNotice& e) {
+        result->status = ConversionResult::Status::NothingToRead;
+        result->text = e.what();
     } catch (const DocumentError& e) {
         result->status = ConversionResult::Status::Failed;
         result->text = e.what();

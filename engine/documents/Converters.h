@@ -30,6 +30,10 @@ inline constexpr const char* kScanWithoutOcr = "a scanned image: not read, OCR i
 inline constexpr const char* kOcrMemory = "OCR does not fit into the memory budget";
 inline constexpr const char* kDamagedDocx = "damaged or truncated DOCX file";
 inline constexpr const char* kDamagedOdt = "damaged or truncated ODT file";
+inline constexpr const char* kDamagedWorkbook = "damaged or truncated workbook";
+inline constexpr const char* kDamagedPresentation = "damaged or truncated presentation";
+inline constexpr const char* kOtherOfficeKind =
+    "not read: an Office file of another kind than a text, a workbook or a presentation";
 inline constexpr const char* kEncryptedDocx = "encrypted DOCX file";
 inline constexpr const char* kEncryptedOdt = "encrypted ODT file";
 inline constexpr const char* kDamagedEmail = "damaged e-mail";
@@ -120,9 +124,12 @@ struct PageReader {
 std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield,
                       const PageReader* ocr = nullptr);
 
-// A DOCX or ODT text; nothing when the archive holds neither. `format` is what detection
-// saw in the first bytes: a damaged archive that looked like a DOCX or ODT text is
-// reported, any other damaged archive is no document.
+// A DOCX or ODT text, an XLSX workbook (its cells, row by row) or PPTX presentation (its
+// slides' text), or any other OpenDocument file's body (a spreadsheet, a presentation);
+// nothing when the archive holds none of them. Throws DocumentNotice for an Office package
+// of another kind. `format` is what detection saw in the first bytes: a damaged archive
+// that looked like a DOCX or ODT text is reported, any other damaged archive is no
+// document.
 std::optional<std::string> OfficeToText(std::string_view bytes, Format format, std::size_t budget,
                                         const YieldFunction& yield);
 

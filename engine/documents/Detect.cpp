@@ -85,11 +85,11 @@ bool LooksLikeFlatOdt(std::string_view text) {
            std::string_view::npos;
 }
 
-// A message begins with its header block (see FindHeaderBlock); it counts as an e-mail
-// when a MIME-Version field is among its fields.
+// A message begins with its header block (see FindHeaderBlock), whatever the file is
+// named; an mbox begins with a message.
 bool LooksLikeEmail(std::string_view text) {
     const std::optional<HeaderBlock> block = FindHeaderBlock(text);
-    return block && block->mimeVersion;
+    return block && block->IsMessage();
 }
 
 // UTF-16 without a mark, recognised only in text of the Latin range: no unit is U+0000,

@@ -109,6 +109,8 @@ std::optional<std::string> ConvertWithModule(Format format, std::string_view byt
             return std::move(result.text);
         case ConversionResult::Status::NotADocument:
             return std::nullopt;
+        case ConversionResult::Status::NothingToRead:
+            throw DocumentNotice(result.text);
         case ConversionResult::Status::Failed:
             break;
     }

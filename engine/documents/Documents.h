@@ -32,7 +32,7 @@ enum class Format {
     Odt,      // a ZIP archive whose mimetype entry says OpenDocument text, or named .odt/.ott
     FlatOdt,  // an XML office:document of an OpenDocument text (.fodt)
     Html,     // a doctype or <html> at the start, or the extension .htm or .html
-    Email,    // the extension .eml, or a header block with MIME-Version:
+    Email,    // the extension .eml, or a message's header block (an mbox's too)
     Image,    // a PNG, JPEG or TIFF image: a scan, read through OCR
 };
 
@@ -50,6 +50,13 @@ Detection Detect(std::string_view head, std::string_view path);
 class DocumentError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A document that holds nothing to read (a PDF of pictures in which OCR found no text):
+// worth a notice, but no failure.
+class DocumentNotice : public DocumentError {
+  public:
+    using DocumentError::DocumentError;
 };
 
 // Called between long steps of a conversion (PDF pages, archive parts).

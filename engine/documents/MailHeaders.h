@@ -19,6 +19,18 @@ struct HeaderBlock {
     bool emptyLineEnds = false;  // an empty line ends the block (else a line of the body does)
     bool messageField = false;   // a field every message may carry is among the fields
     bool mimeVersion = false;    // MIME-Version: is among them
+    bool mboxSeparator = false;  // an mbox "From " line comes before the fields
+    bool from = false;           // From: is among them
+    bool date = false;           // Date: is among them
+    bool received = false;       // Received: is among them
+    // A message's header block rather than a text that begins with a few "Name: value"
+    // lines: MIME-Version, the two fields every message carries (From and Date), a relay's
+    // trace (Received) beside another field of a message, or an mbox separator.
+    bool IsMessage() const {
+        return mimeVersion || (from && date) || (received && fields > 1) ||
+               (mboxSeparator && messageField);
+    }
+    int fields = 0;  // the fields of the block
 };
 
 namespace mail_detail {
@@ -70,6 +82,15 @@ inline bool IsMessageField(std::string_view name) {
                        [&](std::string_view field) { return SameNoCase(name, field); });
 }
 
+inline void NoteField(HeaderBlock& block, std::string_view name) {
+    ++block.fields;
+    block.messageField = block.messageField || IsMessageField(name);
+    block.mimeVersion = block.mimeVersion || SameNoCase(name, "MIME-Version");
+    block.from = block.from || SameNoCase(name, "From");
+    block.date = block.date || SameNoCase(name, "Date");
+    block.received = block.received || SameNoCase(name, "Received");
+}
+
 }  // namespace mail_detail
 
 // The header block at the start of `text`, or nothing when the text begins with no field.
@@ -87,8 +108,12 @@ inline std::optional<HeaderBlock> FindHeaderBlock(std::string_view text) {
         if (first) {
             // Before the first field: blank lines, blanks, an mbox separator line.
             const std::size_t content = line.find_first_not_of(" \t\f");
-            if (content == std::string_view::npos ||
-                (block.begin == 0 && at == 0 && line.substr(0, 5) == "From ")) {
+            if (content == std::string_view::npos) {
+                at = next;
+                continue;
+            }
+            if (block.begin == 0 && at == 0 && line.substr(0, 5) == "From ") {
+                block.mboxSeparator = true;
                 at = next;
                 continue;
             }
@@ -96,8 +121,7 @@ inline std::optional<HeaderBlock> FindHeaderBlock(std::string_view text) {
             if (name.empty()) return std::nullopt;
             first = false;
             block.begin = at + content;
-            block.messageField = IsMessageField(name);
-            block.mimeVersion = SameNoCase(name, "MIME-Version");
+            NoteField(block, name);
             at = next;
             continue;
         }
@@ -112,14 +136,38 @@ inline std::optional<HeaderBlock> FindHeaderBlock(std::string_view text) {
                 block.end = at;
                 return block;
             }
-            block.messageField = block.messageField || IsMessageField(name);
-            block.mimeVersion = block.mimeVersion || SameNoCase(name, "MIME-Version");
+            NoteField(block, name);
         }
         at = next;
     }
     if (first) return std::nullopt;
     block.end = text.size();
     return block;
+}
+
+// An mbox: messages one after the other, each after a separator line "From ...". The text
+// is one when it begins with such a line.
+inline bool StartsMbox(std::string_view text) {
+    return text.substr(0, 5) == "From ";
+}
+
+// Where the message that begins at `begin` ends: at the next separator line (a line "From "
+// followed by a header field, as a body's own "From " lines are not), or at the text's end.
+inline std::size_t MboxMessageEnd(std::string_view text, std::size_t begin) {
+    std::size_t at = text.find('\n', begin);
+    while (at != std::string_view::npos) {
+        const std::size_t line = at + 1;
+        if (text.substr(line, 5) == "From ") {
+            const std::size_t next = text.find('\n', line);
+            if (next == std::string_view::npos) return text.size();
+            const std::size_t nextEnd = text.find('\n', next + 1);
+            if (!mail_detail::FieldName(text.substr(next + 1, nextEnd - next - 1)).empty()) {
+                return line;
+            }
+        }
+        at = text.find('\n', line);
+    }
+    return text.size();
 }
 
 }  // namespace tarnwell::documents

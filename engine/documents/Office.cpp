@@ -28,6 +28,26 @@ constexpr std::string_view kSvgNamespace =
     "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0";
 constexpr std::string_view kContentTypesNamespace =
     "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr std::string_view kSheetNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kDrawingNamespace =
+    "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+// Fields whose value the office suite works out as it lays out the pages: what a file
+// stores for them (often nothing, or a 0 in a template) is not the text shown.
+bool IsPageField(std::string_view instruction) {
+    const std::size_t start = instruction.find_first_not_of(' ');
+    if (start == std::string_view::npos) return false;
+    instruction.remove_prefix(start);
+    const std::string_view name = instruction.substr(0, instruction.find(' '));
+    return name == "PAGE" || name == "NUMPAGES" || name == "SECTIONPAGES";
+}
+
+// Any OpenDocument media type: a spreadsheet and a presentation are read as text, too.
+bool IsOdfType(std::string_view type) {
+    constexpr std::string_view kOdf = "application/vnd.oasis.opendocument.";
+    return type.size() > kOdf.size() && type.substr(0, kOdf.size()) == kOdf;
+}
 
 // The media types of OpenDocument texts: a text, and its template, master document and
 // web page variants ("application/vnd.oasis.opendocument.text-template", ...).
@@ -164,13 +184,44 @@ void WordText(pugi::xml_node root, TextBuilder& out) {
     const std::string w = PrefixOf(root, kWordNamespace, "w:");
     const std::string mc = PrefixOf(root, kCompatibilityNamespace, "mc:");
     ParagraphEnds paragraphs(out);
+    // The complex fields open at this point (begin ... separate ... end): whether each is a
+    // page field, and whether its result has begun.
+    struct Field {
+        bool page = false;
+        bool result = false;
+    };
+    std::vector<Field> fields;
+    const auto inPageResult = [&fields] {
+        return std::any_of(fields.begin(), fields.end(),
+                           [](const Field& f) { return f.page && f.result; });
+    };
     auto enter = [&](pugi::xml_node node) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
             const std::string_view parent = LocalName(node.parent(), w);
-            if (parent == "t") out.Append(node.value());
+            if (parent == "t" && !inPageResult()) out.Append(node.value());
             return false;
         }
         const std::string_view name = LocalName(node, w);
+        if (name == "fldChar") {
+            const std::string_view type = node.attribute((w + "fldCharType").c_str()).value();
+            if (type == "begin") {
+                fields.push_back({});
+            } else if (type == "separate" && !fields.empty()) {
+                fields.back().result = true;
+            } else if (type == "end" && !fields.empty()) {
+                fields.pop_back();
+            }
+            return false;
+        }
+        if (name == "instrText") {
+            if (!fields.empty() && !fields.back().result && IsPageField(node.child_value())) {
+                fields.back().page = true;
+            }
+            return false;
+        }
+        if (name == "fldSimple" && IsPageField(node.attribute((w + "instr").c_str()).value())) {
+            return false;
+        }
         if (name == "p") {
             paragraphs.Open();
         } else if (name == "tab" || name == "ptab") {
@@ -179,7 +230,7 @@ void WordText(pugi::xml_node root, TextBuilder& out) {
             out.EndLine();
         } else if (name == "noBreakHyphen") {
             out.Append('-');
-        } else if (name == "delText" || name == "instrText" || name == "rPr" || name == "pPr") {
+        } else if (name == "delText" || name == "rPr" || name == "pPr") {
             return false;
         } else if (name.empty()) {
             const std::string_view other = LocalName(node, mc);
@@ -204,7 +255,8 @@ void WordText(pugi::xml_node root, TextBuilder& out) {
 
 // OpenDocument text: paragraphs and headings are lines, line breaks end lines, a table cell
 // ends its line, a tab is a space and <text:s text:c="n"/> n spaces. Notes' citation marks,
-// tracked deletions, comments and the descriptions of pictures are left out.
+// tracked deletions, comments, the descriptions of pictures and page numbers and counts
+// (worked out at layout) are left out.
 void OdfText(pugi::xml_node root, TextBuilder& out) {
     const std::string text = PrefixOf(root, kOdfTextNamespace, "text:");
     const std::string table = PrefixOf(root, kOdfTableNamespace, "table:");
@@ -226,7 +278,8 @@ void OdfText(pugi::xml_node root, TextBuilder& out) {
         } else if (name == "s") {
             const unsigned count = node.attribute((text + "c").c_str()).as_uint(1);
             for (unsigned i = 0; i < std::min(count, 1024u); ++i) out.Append(' ');
-        } else if (name == "note-citation" || name == "tracked-changes" ||
+        } else if (name == "note-citation" || name == "tracked-changes" || name == "page-number" ||
+                   name == "page-count" || name == "page-continuation" ||
                    LocalName(node, office) == "annotation" || LocalName(node, svg) == "title" ||
                    LocalName(node, svg) == "desc") {
             return false;
@@ -357,7 +410,9 @@ void OdfHeadersAndFooters(pugi::xml_node root, TextBuilder& out) {
     const std::string style = PrefixOf(root, kOdfStyleNamespace, "style:");
     const pugi::xml_node pages = root.child((office + "master-styles").c_str());
     std::vector<std::string> seen;
-    for (pugi::xml_node page : pages.children((style + "master-page").c_str())) {
+    // The name outlives the loop: children() keeps a pointer to it.
+    const std::string masterPage = style + "master-page";
+    for (pugi::xml_node page : pages.children(masterPage.c_str())) {
         for (pugi::xml_node block : page.children()) {
             const std::string_view name = LocalName(block, style);
             if (name.substr(0, 6) != "header" && name.substr(0, 6) != "footer") continue;
@@ -368,29 +423,214 @@ void OdfHeadersAndFooters(pugi::xml_node root, TextBuilder& out) {
     }
 }
 
-// The main part that [Content_Types].xml names for a text (document, template, with or
-// without macros), without its leading slash. Empty when the list names none or cannot be
-// read; "-" when it names the main part of another kind (a workbook, a presentation).
-std::string WordMainPart(std::string_view types, Budget& budget) {
+// What a package's main part makes it.
+enum class PackageKind { None, Word, Workbook, Presentation, Other };
+
+struct MainPart {
+    PackageKind kind = PackageKind::None;
+    std::string part;  // without its leading slash
+};
+
+PackageKind KindOfMainType(std::string_view type) {
+    if (IsWordMainType(type)) return PackageKind::Word;
+    const auto has = [type](std::string_view word) {
+        return type.find(word) != std::string_view::npos;
+    };
+    constexpr std::string_view kMain = ".main+xml";
+    const bool main =
+        (type.size() > kMain.size() && type.substr(type.size() - kMain.size()) == kMain) ||
+        (type.size() > 5 && type.substr(type.size() - 5) == ".main");
+    if (!main) return PackageKind::None;
+    // A binary workbook (.xlsb) has no XML sheets to read.
+    if (has("binary")) return PackageKind::Other;
+    if (has("spreadsheetml") || has("ms-excel")) return PackageKind::Workbook;
+    if (has("presentationml") || has("ms-powerpoint")) return PackageKind::Presentation;
+    return PackageKind::Other;
+}
+
+// The main part that [Content_Types].xml names, and what it makes the package; None when
+// the list names none or cannot be read.
+MainPart FindMainPart(std::string_view types, Budget& budget) {
     XmlBudget memory(budget);
     pugi::xml_document document;
     if (!document.load_buffer(types.data(), types.size())) return {};
     const pugi::xml_node root = document.document_element();
     const std::string prefix = PrefixOf(root, kContentTypesNamespace, "");
-    std::string found;
-    for (pugi::xml_node entry : root.children((prefix + "Override").c_str())) {
-        const std::string_view type = entry.attribute("ContentType").value();
+    MainPart found;
+    const std::string overrideName = prefix + "Override";  // outlives the loop
+    for (pugi::xml_node entry : root.children(overrideName.c_str())) {
+        const PackageKind kind = KindOfMainType(entry.attribute("ContentType").value());
+        if (kind == PackageKind::None) continue;
         std::string_view part = entry.attribute("PartName").value();
-        if (IsWordMainType(type)) {
-            while (!part.empty() && part.front() == '/') part.remove_prefix(1);
-            return std::string(part);
-        }
-        constexpr std::string_view kMain = ".main+xml";
-        if (type.size() > kMain.size() && type.substr(type.size() - kMain.size()) == kMain) {
-            found = "-";
-        }
+        while (!part.empty() && part.front() == '/') part.remove_prefix(1);
+        found = {kind, std::string(part)};
+        if (kind == PackageKind::Word) break;
     }
     return found;
+}
+
+// The parts whose names are `stem` + a number + ".xml", in the order of their numbers.
+std::vector<std::string> NumberedParts(const Archive& archive, const std::string& stem) {
+    std::vector<std::pair<long, std::string>> parts;
+    for (std::string& name : archive.Names()) {
+        const long number = PartNumber(name, stem);
+        if (number >= 0) parts.emplace_back(number, std::move(name));
+    }
+    std::sort(parts.begin(), parts.end());
+    std::vector<std::string> names;
+    for (auto& part : parts) names.push_back(std::move(part.second));
+    return names;
+}
+
+// The text below `node` of the elements named `t` (SpreadsheetML's runs and inline
+// strings), in order; the phonetic guides (rPh) left out.
+std::string RunsText(pugi::xml_node node, const std::string& prefix) {
+    std::string text;
+    Walk(
+        node,
+        [&](pugi::xml_node at) {
+            if (at.type() == pugi::node_pcdata || at.type() == pugi::node_cdata) {
+                if (LocalName(at.parent(), prefix) == "t") text += at.value();
+                return false;
+            }
+            return LocalName(at, prefix) != "rPh";
+        },
+        [](pugi::xml_node) {});
+    return text;
+}
+
+// A workbook's shared strings, each charged to the budget (the caller gives them back).
+std::vector<std::string> SharedStrings(std::string_view xml, Budget& budget) {
+    std::vector<std::string> strings;
+    XmlBudget memory(budget);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (parsed.status == pugi::status_out_of_memory) throw DocumentError(failures::kTooLarge);
+    if (!parsed) throw DocumentError(failures::kDamagedWorkbook);
+    const pugi::xml_node root = document.document_element();
+    const std::string prefix = PrefixOf(root, kSheetNamespace, "");
+    const std::string item = prefix + "si";  // outlives the loop
+    for (pugi::xml_node one : root.children(item.c_str())) {
+        std::string text = RunsText(one, prefix);
+        budget.Take(text.size() + sizeof(std::string));
+        strings.push_back(std::move(text));
+    }
+    return strings;
+}
+
+// A worksheet: each cell that holds something is a line, row by row.
+void SheetText(std::string_view xml, const std::vector<std::string>& strings, TextBuilder& out) {
+    XmlBudget memory(out.budget());
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (parsed.status == pugi::status_out_of_memory) throw DocumentError(failures::kTooLarge);
+    if (!parsed) throw DocumentError(failures::kDamagedWorkbook);
+    const pugi::xml_node root = document.document_element();
+    const std::string prefix = PrefixOf(root, kSheetNamespace, "");
+    const pugi::xml_node data = root.child((prefix + "sheetData").c_str());
+    const std::string rowName = prefix + "row", cellName = prefix + "c";  // outlive the loops
+    for (pugi::xml_node row : data.children(rowName.c_str())) {
+        for (pugi::xml_node cell : row.children(cellName.c_str())) {
+            const std::string_view type = cell.attribute("t").value();
+            if (type == "inlineStr") {
+                out.Append(RunsText(cell.child((prefix + "is").c_str()), prefix));
+            } else {
+                const std::string_view value = cell.child_value((prefix + "v").c_str());
+                if (type == "s") {
+                    const pugi::xml_text index = cell.child((prefix + "v").c_str()).text();
+                    const unsigned long long at = index.as_ullong(strings.size());
+                    if (at < strings.size()) out.Append(strings[at]);
+                } else if (type != "e") {  // an error (#N/A) is no text
+                    out.Append(value);
+                }
+            }
+            out.EndLineIfAny();
+        }
+    }
+}
+
+// A slide: DrawingML paragraphs are lines, their breaks end lines.
+void SlideText(std::string_view xml, TextBuilder& out) {
+    XmlBudget memory(out.budget());
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (parsed.status == pugi::status_out_of_memory) throw DocumentError(failures::kTooLarge);
+    if (!parsed) throw DocumentError(failures::kDamagedPresentation);
+    const pugi::xml_node root = document.document_element();
+    const std::string a = PrefixOf(root, kDrawingNamespace, "a:");
+    ParagraphEnds paragraphs(out);
+    auto enter = [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+            if (LocalName(node.parent(), a) == "t") out.Append(node.value());
+            return false;
+        }
+        const std::string_view name = LocalName(node, a);
+        if (name == "p") paragraphs.Open();
+        if (name == "br") out.EndLine();
+        return true;
+    };
+    auto leave = [&](pugi::xml_node node) {
+        if (LocalName(node, a) == "p") paragraphs.Close();
+    };
+    Walk(root, enter, leave);
+}
+
+// A workbook's cells, sheet by sheet, or a presentation's slides, each set apart by a
+// blank line.
+std::string PackageText(const Archive& archive, const MainPart& main, Budget& budget,
+                        const YieldFunction& yield) {
+    const bool workbook = main.kind == PackageKind::Workbook;
+    const char* damaged = workbook ? failures::kDamagedWorkbook : failures::kDamagedPresentation;
+    const std::string folder = main.part.substr(0, main.part.find_last_of('/') + 1);
+    std::vector<std::string> strings;
+    std::size_t stringBytes = 0;
+    const auto giveStrings = [&] { budget.Give(stringBytes); };
+    if (workbook && archive.Has((folder + "sharedStrings.xml").c_str())) {
+        const std::string xml =
+            archive.Read((folder + "sharedStrings.xml").c_str(), budget, damaged, damaged);
+        try {
+            strings = SharedStrings(xml, budget);
+        } catch (...) {
+            budget.Give(xml.size());
+            throw;
+        }
+        budget.Give(xml.size());
+        for (const std::string& text : strings) stringBytes += text.size() + sizeof(std::string);
+    }
+    try {
+        TextBuilder out(budget);
+        const std::string stem = folder + (workbook ? "worksheets/sheet" : "slides/slide");
+        for (const std::string& name : NumberedParts(archive, stem)) {
+            if (yield) yield();
+            const std::string xml = archive.Read(name.c_str(), budget, damaged, damaged);
+            try {
+                TextBuilder one(budget);
+                if (workbook) {
+                    SheetText(xml, strings, one);
+                } else {
+                    SlideText(xml, one);
+                }
+                std::string text = one.Take();
+                budget.Give(text.size());
+                if (text.find_first_not_of('\n') != std::string::npos) {
+                    if (out.size() > 0) out.BlankLines(1);
+                    out.Append(text);
+                }
+            } catch (...) {
+                budget.Give(xml.size());
+                throw;
+            }
+            budget.Give(xml.size());
+        }
+        giveStrings();
+        return out.Take();
+    } catch (...) {
+        giveStrings();
+        throw;
+    }
 }
 
 }  // namespace
@@ -430,27 +670,32 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
                                         std::size_t budgetBytes, const YieldFunction& yield) {
     const Archive archive(bytes);
     Budget budget(budgetBytes);
-    // A WordprocessingML package is told by its main part's content type, whatever the
-    // part's name and the file's extension (.docx, .dotx, .docm, .dotm); a package without
-    // a readable list of types by word/document.xml.
-    std::string mainPart;
+    // A package is told by its main part's content type, whatever the part's name and the
+    // file's extension (.docx, .dotx, .docm, .dotm, .xlsx, .pptx, ...); a package without a
+    // readable list of types by word/document.xml.
+    MainPart main;
     if (archive.IsOpen() && archive.Has("[Content_Types].xml")) {
         try {
             const std::string types = archive.Read(
                 "[Content_Types].xml", budget, failures::kDamagedDocx, failures::kEncryptedDocx);
-            mainPart = WordMainPart(types, budget);
+            main = FindMainPart(types, budget);
             budget.Give(types.size());
         } catch (const DocumentError&) {
-            mainPart.clear();
+            main = {};
         }
     }
-    if (mainPart.empty() && archive.IsOpen() && archive.Has("word/document.xml")) {
-        mainPart = "word/document.xml";
+    if (main.kind == PackageKind::None && archive.IsOpen() && archive.Has("word/document.xml")) {
+        main = {PackageKind::Word, "word/document.xml"};
     }
-    if (mainPart == "-") mainPart.clear();
-    const bool docx = !mainPart.empty();
-    const bool odt =
-        archive.IsOpen() && !docx && archive.Has("mimetype") && archive.Has("content.xml");
+    if (main.kind == PackageKind::Other) throw DocumentNotice(failures::kOtherOfficeKind);
+    if (main.kind == PackageKind::Workbook || main.kind == PackageKind::Presentation) {
+        return PackageText(archive, main, budget, yield);
+    }
+    const bool docx = main.kind == PackageKind::Word;
+    std::string mainPart = main.part;
+    // An OpenDocument file: a template of styles only has no content.xml.
+    const bool odt = archive.IsOpen() && !docx && archive.Has("mimetype") &&
+                     (archive.Has("content.xml") || archive.Has("styles.xml"));
     if (!docx && !odt) {
         if (format == Format::Docx) throw DocumentError(failures::kDamagedDocx);
         if (format == Format::Odt) throw DocumentError(failures::kDamagedOdt);
@@ -499,7 +744,7 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
     while (!mime.empty() && (mime.back() == '\n' || mime.back() == '\r' || mime.back() == ' ')) {
         mime.pop_back();
     }
-    if (!IsOdfTextType(mime)) return std::nullopt;  // a spreadsheet, a drawing, ...
+    if (!IsOdfType(mime)) return std::nullopt;
     // An encrypted package lists the encryption of its parts in the manifest.
     if (archive.Has("META-INF/manifest.xml")) {
         const std::string manifest =
@@ -507,8 +752,11 @@ std::optional<std::string> OfficeToText(std::string_view bytes, Format format,
         budget.Give(manifest.size());
         if (manifest.find("encryption-data") != std::string::npos) throw DocumentError(encrypted);
     }
-    convert("content.xml", OfficePart::OdfBody, out);
-    if (archive.Has("styles.xml")) convert("styles.xml", OfficePart::OdfStyles, out);
+    if (archive.Has("content.xml")) convert("content.xml", OfficePart::OdfBody, out);
+    // A text's headers and footers; a spreadsheet's or presentation's are page furniture.
+    if (IsOdfTextType(mime) && archive.Has("styles.xml")) {
+        convert("styles.xml", OfficePart::OdfStyles, out);
+    }
     return out.Take();
 }
 

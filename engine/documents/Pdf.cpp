@@ -84,9 +84,10 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
     TextBuilder out(memory);
     bool anyText = false;
     const int pages = document->pages();
-    // A page that gave text, or none without a complaint; a file without pages opened, so
-    // it is no text rather than damaged.
-    bool anyReadable = pages == 0;
+    // A page that gave text, or none without a complaint. A file without pages is one cut
+    // short (its page tree lost): a PDF holds at least one page.
+    if (pages <= 0) throw DocumentError(failures::kDamagedPdf);
+    bool anyReadable = false;
     for (int i = 0; i < pages; ++i) {
         if (yield && i > 0) yield();
         const std::uint64_t complaints = popplerComplaints;
@@ -111,7 +112,10 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
         anyText = true;
     }
     if (!anyReadable) throw DocumentError(failures::kDamagedPdf);
-    if (!anyText) throw DocumentError(ocr ? failures::kNoTextEvenByOcr : failures::kNoTextInPdf);
+    // Pictures without text are a document read to its end that holds no address; without
+    // OCR they are a document not read.
+    if (!anyText && ocr) throw DocumentNotice(failures::kNoTextEvenByOcr);
+    if (!anyText) throw DocumentError(failures::kNoTextInPdf);
     return out.Take();
 }
 

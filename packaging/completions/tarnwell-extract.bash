@@ -18,7 +18,7 @@ _tarnwell_extract() {
             COMPREPLY=($(compgen -W 'rows jsonl records text csv clipboard' -- "$cur"))
             return
             ;;
-        --above | --below | --ext | -j | --threads | --label | --glob)
+        --above | --below | --ext | -j | --threads | --label | --glob | -m | --max-count)
             COMPREPLY=()
             return
             ;;
@@ -31,7 +31,8 @@ _tarnwell_extract() {
         COMPREPLY=($(compgen -W '--mode --above --below --strict --unique --format -H --with-filename
             -n --line-number -0 --null --output --ext --raw --no-ocr -v --verbose -j --threads --list-files
             --files-from --label -l --files-with-addresses -L --files-without-address --count
-            --stats --glob -h --help -V --version' \
+            --stats --glob --no-filename --follow -q --quiet -m --max-count -s --no-messages
+            --spreadsheet-safe -h --help -V --version' \
             -- "$cur"))
         return
     fi

@@ -23,7 +23,13 @@ records\t"RFC 4180 CSV, one record per address"
 text\t"the window\'s text file"
 csv\t"the window\'s comma-delimited file"
 clipboard\t"the window\'s clipboard text"'
-complete -c tarnwell-extract -s H -l with-filename -d 'Print the file name before each row'
+complete -c tarnwell-extract -s H -l with-filename -d 'Print the file name before each row and count'
+complete -c tarnwell-extract -l no-filename -d 'Print no file name before rows or counts'
+complete -c tarnwell-extract -l follow -d 'Follow symbolic links in the folders given'
+complete -c tarnwell-extract -s q -l quiet -d 'Write nothing: the exit status tells whether a row was found'
+complete -c tarnwell-extract -s m -l max-count -x -d 'Keep the first N groups of each file'
+complete -c tarnwell-extract -s s -l no-messages -d 'Do not write the files that could not be read'
+complete -c tarnwell-extract -l spreadsheet-safe -d 'Write a quote before cells a spreadsheet would run as formulas'
 complete -c tarnwell-extract -s n -l line-number -d 'Print the line number before each row'
 complete -c tarnwell-extract -s 0 -l null -d 'End file names with a NUL'
 complete -c tarnwell-extract -l output -r -F -d 'Write to FILE instead of standard output'

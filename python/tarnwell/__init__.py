@@ -1,7 +1,10 @@
 """Find US postal addresses in text files and documents.
 
-A line counts as an address line when its last space-separated word is made only of
-digits and hyphens (a ZIP code such as 62704 or 62704-1234); each such line anchors a
+For letters and other prose, pass ``strict=True``: a line then counts when it ends as a
+US address does (a state and a ZIP code the Postal Service assigns to it). By default,
+for lists and tables in which each address ends in its ZIP code, a line counts as an
+address line when its last space-separated word is made only of digits and hyphens (a
+ZIP code such as 62704 or 62704-1234, but also a page number); each such line anchors a
 window of lines above or below it, chosen by one of ten modes, and the lines taken are
 returned as rows::
 
@@ -9,16 +12,19 @@ returned as rows::
     >>> for row in tarnwell.extract("letter.txt", mode=3):
     ...     print(row.file, row.line, row.text)
 
-extract() reads one file, or one document held in memory as bytes (PDF, DOCX, ODT,
-HTML, e-mail or plain text, told by its content as for a file). extract_files() reads
+extract() reads one file, or one document held in memory as bytes (text, PDF, Word,
+OpenDocument, spreadsheets and presentations, web pages, e-mail, scans through OCR,
+archives; told by its content as for a file). extract_files() reads
 many, on the engine's own threads, and yields their rows in input order. Both give the
 rows that ``tarnwell-extract -H --format jsonl`` writes, as Row named tuples.
 
 Modes: 1 the ZIP line; 2, 3 it and one or two lines above; 4 it and ``above`` lines
 above; 5 every line above it, back to the previous ZIP line; 6 whole paragraphs whose
 last word is a ZIP code; 7 it and ``below`` lines below; 8, 9 two or one lines below;
-10 every line below it. ``strict=True`` counts a line only when its last word is a 5- or
-9-digit ZIP code after a US state. ``raw=True`` reads every input as the bytes it holds.
+10 every line below it. ``strict=True`` counts a line only when it ends in a ZIP code
+(5 digits, ZIP+4, perhaps a mark and a country such as USA) after a US state, its USPS
+code or name in any case, or after a city and a comma, the ZIP code's first three digits
+being a prefix of that state. ``raw=True`` reads every input as the bytes it holds.
 """
 
 from __future__ import annotations

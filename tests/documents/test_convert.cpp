@@ -89,7 +89,20 @@ TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
 // A PDF whose pages hold no text is told from one none of whose pages can be read.
 TEST(ConvertTest, PdfFailuresAreNamed) {
     EXPECT_EQ(Failure(MakePdf({{}, {}})), failures::kNoTextInPdf);
-    EXPECT_EQ(Failure(MakePdf({})), failures::kNoTextInPdf);
+    EXPECT_EQ(Failure(MakePdf({})), failures::kDamagedPdf);  // a PDF has a page
+    // A download cut short: the page tree, written last, is lost with the end of the file.
+    const std::string content = "BT /F1 12 Tf 72 720 Td (Springfield, IL 62704) Tj ET\n";
+    const std::string treeLast = testing::WritePdf({
+        "<< /Type /Catalog /Pages 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 2 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    });
+    EXPECT_EQ(Convert(treeLast), "Springfield, IL 62704\n");
+    EXPECT_EQ(Failure(treeLast.substr(0, treeLast.find("endstream"))), failures::kDamagedPdf);
+    EXPECT_EQ(Failure(treeLast.substr(0, treeLast.find("5 0 obj") + 20)), failures::kDamagedPdf);
     EXPECT_EQ(Failure("%PDF-1.4\n" + std::string(200, 'x')), failures::kDamagedPdf);
     const std::string letter = MakePdf({{"Acme Co", "Springfield, IL 62704"}});
     EXPECT_EQ(Failure(letter.substr(0, letter.find("stream"))), failures::kDamagedPdf);
@@ -176,14 +189,16 @@ TEST(ConvertTest, TemplatesAndVariantsAreReadByTheirContent) {
             EXPECT_EQ(Convert(v.bytes, path), letter) << v.what << " as " << path;
         }
     }
-    // A package whose main part is a workbook's, or an OpenDocument drawing, stays bytes.
+    // A package whose main part is a workbook's is read as one, never as a text or an archive;
+    // an OpenDocument drawing by its body, without the page furniture.
     EXPECT_EQ(Convert(MakeDocx(body, {}, {},
                                "application/vnd.openxmlformats-officedocument.spreadsheetml."
                                "sheet.main+xml",
                                "xl/workbook.xml")),
-              "<not a document>");
-    EXPECT_EQ(Convert(MakeOdt(odfText, "", "application/vnd.oasis.opendocument.graphics-template")),
-              "<not a document>");
+              "");
+    EXPECT_EQ(Convert(MakeOdt(odfText, odfMaster,
+                              "application/vnd.oasis.opendocument.graphics-template")),
+              "12 Main St\nSpringfield, IL 62701\n");
     // A flat file of another kind is left as it is; a cut flat text is reported.
     EXPECT_EQ(Convert("<?xml version=\"1.0\"?><office:document office:mimetype=\""
                       "application/vnd.oasis.opendocument.spreadsheet\"></office:document>"),
@@ -299,12 +314,124 @@ TEST(ConvertTest, EmailIsReadAsLenientlyAsMailReadersReadIt) {
               "Digest\r\n12 Main St\r\n");
 }
 
+// Spreadsheets and presentations are read as text, never walked as archives: cells row by
+// row, slides' paragraphs, each sheet or slide after a blank line.
+TEST(ConvertTest, WorkbooksAndPresentationsAreReadAsText) {
+    const std::string sheetNs =
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const auto types = [](const std::string& part, const std::string& type) {
+        return "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Override PartName=\"/" +
+               part + "\" ContentType=\"" + type + "\"/></Types>";
+    };
+    const std::string xlsx = testing::MakeZip({
+        {"[Content_Types].xml",
+         types("xl/workbook.xml",
+               "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")},
+        {"xl/workbook.xml", "<workbook " + sheetNs + "/>"},
+        {"xl/sharedStrings.xml", "<sst " + sheetNs +
+                                     "><si><t>Acme Co</t></si><si><r><t>12 Main </t></r><r><t>St"
+                                     "</t></r></si><si><t>Salem, OR</t></si></sst>"},
+        {"xl/worksheets/sheet2.xml",
+         "<worksheet " + sheetNs +
+             "><sheetData><row><c t=\"inlineStr\"><is><t>Barre, VT 05641</t></is></c></row>"
+             "</sheetData></worksheet>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet " + sheetNs +
+             "><sheetData><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row><row><c "
+             "t=\"s\"><v>2</v></c><c><v>97301</v></c><c t=\"e\"><v>#N/A</v></c><c t=\"s\"><v>9"
+             "</v></c></row></sheetData></worksheet>"},
+        {"docProps/thumbnail.jpeg", "\xFF\xD8\xFF not read"},
+    });
+    EXPECT_EQ(Convert(xlsx, "/in/book.xlsx"),
+              "Acme Co\n12 Main St\nSalem, OR\n97301\n\nBarre, VT 05641\n");
+    const std::string drawing = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+    const auto slide = [&](const std::string& paragraphs) {
+        return "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" " +
+               drawing + "><p:cSld><p:spTree><p:sp><p:txBody>" + paragraphs +
+               "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+    };
+    const std::string pptx = testing::MakeZip({
+        {"[Content_Types].xml",
+         types(
+             "ppt/presentation.xml",
+             "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml")},
+        {"ppt/slides/slide10.xml", slide("<a:p><a:r><a:t>Thanks</a:t></a:r></a:p>")},
+        {"ppt/slides/slide2.xml",
+         slide("<a:p><a:r><a:t>Our office</a:t></a:r></a:p><a:p><a:r><a:t>12 Main "
+               "St</a:t></a:r><a:br/><a:r><a:t>Salem, OR 97301</a:t></a:r></a:p>")},
+    });
+    EXPECT_EQ(Convert(pptx, "/in/deck.pptx"),
+              "Our office\n12 Main St\nSalem, OR 97301\n\nThanks\n");
+    // OpenDocument spreadsheets and presentations: their body.
+    for (const char* type : {"application/vnd.oasis.opendocument.spreadsheet",
+                             "application/vnd.oasis.opendocument.spreadsheet-template",
+                             "application/vnd.oasis.opendocument.presentation"}) {
+        EXPECT_EQ(
+            Convert(MakeOdt("<table:table><table:table-row><table:table-cell><text:p>Acme"
+                            "</text:p></table:table-cell><table:table-cell><text:p>Salem, "
+                            "OR 97301</text:p></table:table-cell></table:table-row>"
+                            "</table:table>",
+                            "<style:footer><text:p>Page furniture</text:p></style:footer>", type)),
+            "Acme\nSalem, OR 97301\n")
+            << type;
+    }
+    // A package of another kind is one notice, not an archive of parts.
+    try {
+        ConvertToText(
+            MakeDocx("", {}, {}, "application/vnd.ms-visio.drawing.main+xml", "visio/document.xml"),
+            "/in/plan.vsdx", kBudget);
+        ADD_FAILURE() << "no notice";
+    } catch (const DocumentNotice& e) {
+        EXPECT_STREQ(e.what(), failures::kOtherOfficeKind);
+    }
+}
+
+// A template of styles only has no text: no rows, no failure. Page numbers, worked out as
+// pages are laid out, give no text of their own.
+TEST(ConvertTest, StyleTemplatesAndPageFieldsGiveNoText) {
+    const std::string footer =
+        "<style:footer><text:p>Page <text:page-number text:select-page=\"current\">0"
+        "</text:page-number> of <text:page-count>0</text:page-count></text:p></style:footer>";
+    const std::string styles =
+        std::string("<office:document-styles ") + testing::kOdfNs +
+        "><office:master-styles><style:master-page style:name=\"Standard\">" + footer +
+        "</style:master-page></office:master-styles></office:document-styles>";
+    EXPECT_EQ(Convert(testing::MakeZip(
+                          {{"mimetype", "application/vnd.oasis.opendocument.text-template", true},
+                           {"styles.xml", styles}}),
+                      "/in/letterhead.ott"),
+              "Page  of\n");
+    EXPECT_EQ(Convert(MakeOdt("<text:p>Salem, OR 97301</text:p>", footer)),
+              "Salem, OR 97301\nPage  of\n");
+    // Every page style's footer, not only the first's.
+    EXPECT_EQ(Convert(MakeOdt("",
+                              "<style:footer><text:p>Acme Co</text:p></style:footer>"
+                              "</style:master-page><style:master-page style:name=\"Two\">"
+                              "<style:footer><text:p>Salem, OR 97301</text:p></style:footer>")),
+              "Acme Co\nSalem, OR 97301\n");
+    const std::string simple =
+        "<w:p><w:fldSimple w:instr=\" PAGE \\* MERGEFORMAT\"><w:r><w:t>0"
+        "</w:t></w:r></w:fldSimple></w:p>";
+    const std::string complex =
+        "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r><w:r><w:fldChar "
+        "w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> NUMPAGES </w:instrText></w:r><w:r>"
+        "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>0</w:t></w:r><w:r><w:fldChar "
+        "w:fldCharType=\"end\"/></w:r></w:p>";
+    const std::string kept =
+        "<w:p><w:fldSimple w:instr=\" DATE \"><w:r><w:t>5/1/2024</w:t></w:r>"
+        "</w:fldSimple></w:p>";
+    EXPECT_EQ(Convert(MakeDocx(WordParagraph("Salem, OR 97301"), {}, {simple + complex + kept})),
+              "Salem, OR 97301\n\nPage\n5/1/2024\n");  // the page's paragraph stays, empty
+}
+
 TEST(ConvertTest, ArchivesOfOtherKindsAreNoDocuments) {
     EXPECT_EQ(Convert(testing::MakeZip({{"notes.txt", "12 Main St"}})), "<not a document>");
+    // An OpenDocument spreadsheet is read as one, even without a body.
     EXPECT_EQ(Convert(testing::MakeZip(
                   {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
                    {"content.xml", "<x/>"}})),
-              "<not a document>");
+              "");
     // A damaged archive that does not look like a text document is read as its bytes.
     const std::string other = testing::MakeZip({{"a.bin", std::string(5000, 'a')}});
     EXPECT_EQ(Convert(other.substr(0, other.size() / 2)), "<not a document>");

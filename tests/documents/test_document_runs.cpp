@@ -221,6 +221,57 @@ TEST_F(DocumentRunTest, DocumentsThatCannotBeReadAreReportedOnceEach) {
     }
 }
 
+// An mbox is read message by message, each named MBOX/N; a message is known by its header
+// block whatever its name, and its header lines give no rows.
+TEST_F(DocumentRunTest, MessagesAndMboxesAreReadAsMessages) {
+    const std::string mbox =
+        tree.File("box.mbox",
+                  "From alice@example.com Mon Jan  1 00:00:00 2024\n"
+                  "From: Alice <alice@example.com>\nSubject: Office 97201\n"
+                  "Date: Mon, 1 Jan 2024 00:00:00 +0000\n\n"
+                  "We moved to\n12 Main St\nSalem, OR 97301\n\n"
+                  "From now on, write to\n\n"
+                  "From bob@example.com Tue Jan  2 00:00:00 2024\n"
+                  "From: Bob <bob@example.com>\nDate: Tue, 2 Jan 2024 00:00:00 +0000\n"
+                  "MIME-Version: 1.0\nContent-Type: text/plain\n\nBarre, VT 05641\n");
+    const std::string raw =
+        tree.File("message.raw",
+                  "Received: from mx.example.com by mail.example.com; Mon, 1 Jan 2024\n"
+                  "From: Carol <carol@example.com>\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n"
+                  "Subject: Re: 12345\n\nAustin, TX 78701\n");
+    const ProgramResult r = Extract("-H --mode 2 " + ShellQuoted(mbox) + " " + ShellQuoted(raw));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, mbox + "/1:12 Main St\n" + mbox + "/1:Salem, OR 97301\n" + mbox +
+                         "/2:Barre, VT 05641\n" + raw + ":Austin, TX 78701\n");
+    EXPECT_EQ(Extract("--list-files " + ShellQuoted(mbox)).out, mbox + "/1\n" + mbox + "/2\n");
+}
+
+// A workbook is read as its cells, never walked as an archive of parts: its thumbnail goes
+// to no OCR, and --list-files lists the file itself.
+TEST_F(DocumentRunTest, WorkbooksAreReadAsDocumentsNotArchives) {
+    const std::string sheetNs =
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const std::string book = tree.File(
+        "book.xlsx",
+        testing::MakeZip({
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+            {"xl/workbook.xml", "<workbook " + sheetNs + "/>"},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet " + sheetNs +
+                 "><sheetData><row><c t=\"inlineStr\"><is><t>Salem, OR 97301</t></is></c></row>"
+                 "</sheetData></worksheet>"},
+            {"docProps/thumbnail.png", "\x89PNG\r\n\x1A\n not a picture"},
+        }));
+    const ProgramResult r = Extract("--no-ocr -H " + ShellQuoted(book));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, book + ":Salem, OR 97301\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Extract("--list-files " + ShellQuoted(book)).out, book + "\n");
+}
+
 // --raw reads every file as its bytes, as before documents were read: the mark sticks to
 // the first word, and UTF-16 text holds no ZIP line the test can see.
 TEST_F(DocumentRunTest, RawReadsEveryFileAsItsBytes) {

@@ -97,7 +97,8 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
             leaks + TARNWELL_EXTRACT + " " + c.options + " " + ShellQuoted(c.path), tree.Root());
         EXPECT_EQ(r.err, "tarnwell-extract: " + c.path + ": " + c.report + "\n") << c.options;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.status, 2);
+        // Pictures in which OCR found no text are a notice: the status comes from the rows.
+        EXPECT_EQ(r.status, c.report == documents::failures::kNoTextEvenByOcr ? 1 : 2);
     }
     const ProgramResult missing =
         testing::RunProgram("TESSDATA_PREFIX=" + tree.Folder("nothing") + " " +

@@ -48,8 +48,7 @@ TEST_F(ExtractFoldersTest, ListFilesPrintsTheExpandedListInOrder) {
     const ProgramResult text = Run({"--list-files", "--ext", "txt", P("in/")});
     EXPECT_EQ(text.out, P("in/a.TXT") + "\n" + P("in/b.txt") + "\n" + P("in/sub/c.txt") + "\n");
     const ProgramResult dotted = Run({"--list-files", "--ext", ".txt", P("in")});
-    EXPECT_EQ(dotted.status, 1);  // nothing to list, as grep finds nothing
-    EXPECT_EQ(dotted.out, "");
+    EXPECT_EQ(dotted.out, text.out);  // the dot may be written or not
 }
 
 // Folders named in any script are listed and read: Cyrillic, CJK, emoji.

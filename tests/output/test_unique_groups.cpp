@@ -36,6 +36,34 @@ TEST(GroupKeyTest, CaseBlanksPunctuationAndZipPlusFourAreIgnored) {
     EXPECT_EQ(Key({"Caf\xc3\xa9 Le Coin"}), "caf\xc3\xa9 le coin");  // bytes outside ASCII kept
 }
 
+// Beyond ASCII: case folded, compatibility forms composed, Unicode blanks and punctuation
+// as ASCII's; a row that is not UTF-8 keeps its bytes.
+TEST(GroupKeyTest, UnicodeFormsOfTheSameAddressAreOneKey) {
+    struct Pair {
+        std::string a, b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"\u00c9COLE DU PARC", "\u00e9cole du parc", true},
+        {"e\u0301cole du parc", "\u00e9cole du parc", true},  // decomposed accent
+        {"12\u00a0Main\u202fSt", "12 Main St", true},         // no-break spaces
+        {"\u201cThe Mill\u201d, 12 Main St", "\"The Mill\" 12 Main St", true},
+        {"O\u2019Hara\u2014Suite 5", "O'Hara-Suite 5", true},  // curly apostrophe, dash
+        {"\uff11\uff12 Main St", "12 Main St", true},          // full-width digits
+        {"Stra\u00dfe 5", "STRASSE 5", true},
+        {"\ufb01eld Rd", "Field Rd", true},  // ligature
+        {"M\u00dcLLER GMBH", "m\u00fcller gmbh", true},
+        {"\u00e9cole du parc", "ecole du parc", false},  // accents stay
+        {"\u0418\u0412\u0410\u041d", "\u0438\u0432\u0430\u043d", true},
+        {"Dayton, OH 45402\u20131817", "Dayton OH 45402", true},  // an en dash in ZIP+4
+        {"Caf\xe9 Annex", "caf\xe9 annex", true},                 // Latin-1: ASCII folded
+        {"CAF\xc9 Annex", "caf\xe9 annex", false},                // Latin-1: bytes kept
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(Key({p.a}) == Key({p.b}), p.same) << Key({p.a}) << " / " << Key({p.b});
+    }
+}
+
 // What reaches the output: rows with their group starts, files, take-backs.
 class Recorder : public FileRowSink {
   public:
