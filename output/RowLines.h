@@ -35,6 +35,16 @@ class RowLines final : public FileRowSink {
         out_.Write(lines);
         out_.StopIfFailed();
     }
+    char* RowLinesRoom(std::size_t least, std::size_t* size) override {
+        if (!WritesRowsAsLines()) return nullptr;
+        char* room = out_.Room(least);
+        *size = out_.RoomSize();
+        return room;
+    }
+    void CommitRowLines(std::size_t bytes, std::size_t) override {
+        out_.Commit(bytes);
+        out_.StopIfFailed();
+    }
     void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
     // Rows written to a stream stay; those of --output's file are cut off again.
     void TakeBackFileRows() override { out_.RewindTo(fileStart_); }

@@ -116,5 +116,29 @@ TEST(BinaryFileTest, ShareOfControlBytes) {
     }
 }
 
+// The count behind the control-byte test, taken in wide steps, against one byte at a time:
+// every byte value, at every position of a step and in the bytes left after the last step,
+// and enough of one value that a lane's count would pass 255 if not added up in time.
+TEST(BinaryFileTest, ControlBytesAreCountedAsOneByOne) {
+    const auto counted = [](unsigned char c) {
+        const bool textControl = (c >= 8 && c <= 13) || c == 0x1B;
+        return (c < 0x20 && !textControl) || c == 0x7F;
+    };
+    std::string all;
+    for (int i = 0; i < 3 * 256 + 17; ++i) all.push_back(static_cast<char>((i * 37) % 256));
+    for (std::size_t length : {0, 1, 31, 32, 33, 95, 256, 3 * 256 + 17}) {
+        const std::string_view bytes = std::string_view(all).substr(0, length);
+        std::size_t expected = 0;
+        for (char c : bytes) expected += counted(static_cast<unsigned char>(c)) ? 1 : 0;
+        EXPECT_EQ(CountControlBytes(bytes), expected) << length;
+    }
+    for (int value = 0; value < 256; ++value) {
+        const std::string same(kStartBytes + 40, static_cast<char>(value));
+        EXPECT_EQ(CountControlBytes(same),
+                  counted(static_cast<unsigned char>(value)) ? same.size() : 0)
+            << value;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::binary
