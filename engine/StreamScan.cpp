@@ -249,7 +249,11 @@ class WindowScan {
     }
 
     [[gnu::always_inline]] void Emit(std::string_view row, const RowOrigin& origin) {
-        if (batching_ && row.size() < batchSize_ - batchUsed_) {
+        if (!batching_) {
+            Send(210, row, origin);
+            return;
+        }
+        if (row.size() < batchSize_ - batchUsed_) {
             char* to = batch_ + batchUsed_;
             if (!row.empty()) std::memcpy(to, row.data(), row.size());
             to[row.size()] = '\n';
@@ -261,14 +265,12 @@ class WindowScan {
     }
 
     [[gnu::noinline]] void EmitSlow(std::string_view row, const RowOrigin& origin) {
-        if (batching_) {
-            Flush();
-            if (NewBatch(row.size() + 1)) {
-                Emit(row, origin);
-                return;
-            }
+        Flush();
+        if (NewBatch(row.size() + 1)) {
+            Emit(row, origin);
+            return;
         }
-        Send(210, row, origin);  // one by one, or a row larger than any batch
+        Send(210, row, origin);  // a row larger than any batch
     }
 
     // Room for the next rows, at least `least` bytes: lent by the sink, where it writes

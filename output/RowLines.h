@@ -50,7 +50,14 @@ class RowLines final : public FileRowSink {
     void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
 
   private:
+    // The decimal digits of a line number.
+    std::string_view LineDigits(std::uint64_t line);
+
     BufferedOutput& out_;
+    // The digits of the last line number written, at the end of digits_.
+    char digits_[24] = {};
+    std::size_t digitsLength_ = 0;
+    std::uint64_t digitsLine_ = 0;
     std::uint64_t fileStart_ = 0;
     Prefix prefix_;
     std::string nameField_;
