@@ -144,7 +144,36 @@ constexpr bool IsTextControl(unsigned char c) {
 
 }  // namespace
 
+// The first two bytes of every signature that starts at the file's start, fixed or shaped,
+// as bits: a head whose first two bytes are none of them can only be a tar archive, and
+// most text is told so with one look.
+constexpr std::array<std::uint64_t, 1024> kFirstPairs = [] {
+    std::array<std::uint64_t, 1024> bits{};
+    const auto add = [&bits](unsigned first, unsigned second) {
+        const unsigned pair = (first << 8) | second;
+        bits[pair >> 6] |= std::uint64_t(1) << (pair & 63);
+    };
+    for (const Signature& signature : kSignatures) {
+        if (signature.offset == 0) {
+            add(static_cast<unsigned char>(signature.bytes[0]),
+                static_cast<unsigned char>(signature.bytes[1]));
+        }
+    }
+    for (std::string_view start :
+         {"MZ"sv, "BM"sv, "RI"sv, "ID"sv, "fL"sv, "BZ"sv, "DI"sv, "07"sv}) {
+        add(static_cast<unsigned char>(start[0]), static_cast<unsigned char>(start[1]));
+    }
+    for (unsigned second : {0x01u, 0x9Cu, 0xDAu}) add(0x78, second);   // zlib
+    for (unsigned second = 0; second < 256; ++second) add(0, second);  // ISO base media
+    return bits;
+}();
+
 StartOfFile KnownSignature(std::string_view head) noexcept {
+    const unsigned pair = head.size() >= 2 ? (unsigned(Byte(head, 0)) << 8) | Byte(head, 1) : 0;
+    if (head.size() < 2 || ((kFirstPairs[pair >> 6] >> (pair & 63)) & 1) == 0) {
+        if (At(head, 257, "ustar")) return {Kind::Archive, "tar archive"};
+        return {};
+    }
     for (const Signature& signature : kSignatures) {
         if (At(head, signature.offset, signature.bytes)) {
             return {signature.kind, signature.format};
