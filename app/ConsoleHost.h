@@ -86,10 +86,17 @@ class ConsoleHost : public ExtractionHost {
         rows_.AppendScannedRow(row, origin);
     }
     // See FileRowSink.
-    bool WritesRowsAsLines() const { return !countGroups_ && rows_.WritesRowsAsLines(); }
-    void AppendRowLines(std::string_view lines, std::size_t count) {
+    bool WritesRowsAsLines() const override { return !countGroups_ && rows_.WritesRowsAsLines(); }
+    void AppendRowLines(std::string_view lines, std::size_t count) override {
         rowCount_ += count;
         rows_.AppendRowLines(lines, count);
+    }
+    char* RowLinesRoom(std::size_t least, std::size_t* size) override {
+        return WritesRowsAsLines() ? rows_.RowLinesRoom(least, size) : nullptr;
+    }
+    void CommitRowLines(std::size_t bytes, std::size_t count) override {
+        rowCount_ += count;
+        rows_.CommitRowLines(bytes, count);
     }
     void BeginFile(int position, std::string_view path) override;
     void TakeBackFileRows() override {

@@ -591,6 +591,7 @@ constexpr const char* kFooter =
 int main(int argc, char** argv) {
     const tarnwell::platform::ClosedStandardStreams closed =
         tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::platform::PinLocalTimeZone();
     tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     Options options;
     options.standardOutputClosed = closed.output;

@@ -133,6 +133,7 @@ bool AnswerBeforeDisplay(int argc, char* argv[], int& status) {
 
 int main(int argc, char* argv[]) {
     tarnwell::platform::OpenClosedStandardStreams();
+    tarnwell::platform::PinLocalTimeZone();
     tarnwell::RemoveUnfinishedOutputsOnInterrupt();
     int status = 0;
     if (AnswerBeforeDisplay(argc, argv, status)) return status;

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace tarnwell::binary {
 namespace {
 
@@ -140,7 +144,36 @@ constexpr bool IsTextControl(unsigned char c) {
 
 }  // namespace
 
+// The first two bytes of every signature that starts at the file's start, fixed or shaped,
+// as bits: a head whose first two bytes are none of them can only be a tar archive, and
+// most text is told so with one look.
+constexpr std::array<std::uint64_t, 1024> kFirstPairs = [] {
+    std::array<std::uint64_t, 1024> bits{};
+    const auto add = [&bits](unsigned first, unsigned second) {
+        const unsigned pair = (first << 8) | second;
+        bits[pair >> 6] |= std::uint64_t(1) << (pair & 63);
+    };
+    for (const Signature& signature : kSignatures) {
+        if (signature.offset == 0) {
+            add(static_cast<unsigned char>(signature.bytes[0]),
+                static_cast<unsigned char>(signature.bytes[1]));
+        }
+    }
+    for (std::string_view start :
+         {"MZ"sv, "BM"sv, "RI"sv, "ID"sv, "fL"sv, "BZ"sv, "DI"sv, "07"sv}) {
+        add(static_cast<unsigned char>(start[0]), static_cast<unsigned char>(start[1]));
+    }
+    for (unsigned second : {0x01u, 0x9Cu, 0xDAu}) add(0x78, second);   // zlib
+    for (unsigned second = 0; second < 256; ++second) add(0, second);  // ISO base media
+    return bits;
+}();
+
 StartOfFile KnownSignature(std::string_view head) noexcept {
+    const unsigned pair = head.size() >= 2 ? (unsigned(Byte(head, 0)) << 8) | Byte(head, 1) : 0;
+    if (head.size() < 2 || ((kFirstPairs[pair >> 6] >> (pair & 63)) & 1) == 0) {
+        if (At(head, 257, "ustar")) return {Kind::Archive, "tar archive"};
+        return {};
+    }
     for (const Signature& signature : kSignatures) {
         if (At(head, signature.offset, signature.bytes)) {
             return {signature.kind, signature.format};
@@ -149,18 +182,76 @@ StartOfFile KnownSignature(std::string_view head) noexcept {
     return ShapedSignature(head);
 }
 
+namespace {
+
+// The bytes that count as controls in text: NUL and the controls other than those text
+// written by terminals and formatters holds, and DEL.
+constexpr std::array<std::uint8_t, 256> kCounts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned c = 0; c < 0x20; ++c) {
+        counts[c] = IsTextControl(static_cast<unsigned char>(c)) ? 0 : 1;
+    }
+    counts[0x7F] = 1;
+    return counts;
+}();
+
+std::size_t CountControlsPlain(const char* p, std::size_t n) {
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < n; ++i) controls += kCounts[static_cast<unsigned char>(p[i])];
+    return controls;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// 32 bytes at a time: a byte counts when it is at most 0x1F and not BS..CR (8..13) nor ESC,
+// or when it is DEL. Each lane counts in a byte, added up before it could pass 255.
+__attribute__((target("avx2"))) std::size_t CountControlsAvx2(const char* p, std::size_t n) {
+    const __m256i top = _mm256_set1_epi8(0x1F);
+    const __m256i eight = _mm256_set1_epi8(8);
+    const __m256i five = _mm256_set1_epi8(5);
+    const __m256i esc = _mm256_set1_epi8(0x1B);
+    const __m256i del = _mm256_set1_epi8(0x7F);
+    std::size_t controls = 0;
+    std::size_t i = 0;
+    while (n - i >= 32) {
+        __m256i lanes = _mm256_setzero_si256();
+        for (int round = 0; round < 128 && n - i >= 32; ++round, i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(x, top), x);
+            const __m256i d = _mm256_sub_epi8(x, eight);
+            const __m256i textual = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d, five), d),
+                                                    _mm256_cmpeq_epi8(x, esc));
+            const __m256i counted =
+                _mm256_or_si256(_mm256_andnot_si256(textual, low), _mm256_cmpeq_epi8(x, del));
+            lanes = _mm256_sub_epi8(lanes, counted);
+        }
+        const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+        controls += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+                    static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+                    static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+                    static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return controls + CountControlsPlain(p + i, n - i);
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+std::size_t CountControlBytes(std::string_view bytes) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = HasAvx2();
+    if (avx2) return CountControlsAvx2(bytes.data(), bytes.size());
+#endif
+    return CountControlsPlain(bytes.data(), bytes.size());
+}
+
 bool MostlyControlBytes(std::string_view head) noexcept {
     head = head.substr(0, kStartBytes);
-    // A table of the bytes that count, so the loop has no branch per byte.
-    static constexpr std::array<std::uint8_t, 256> kCounts = [] {
-        std::array<std::uint8_t, 256> counts{};
-        for (unsigned c = 0; c < 0x20; ++c)
-            counts[c] = IsTextControl(static_cast<unsigned char>(c)) ? 0 : 1;
-        counts[0x7F] = 1;
-        return counts;
-    }();
-    std::size_t controls = 0;
-    for (const char c : head) controls += kCounts[static_cast<unsigned char>(c)];
+    const std::size_t controls = CountControlBytes(head);
     // A few stray control bytes in a short file do not make it binary.
     constexpr std::size_t kFewest = 8;
     return controls >= kFewest && controls * 32 > head.size();

@@ -47,6 +47,10 @@ StartOfFile KnownSignature(std::string_view head) noexcept;
 // A text with a few stray NUL bytes is still text, however short. An empty head is text.
 bool MostlyControlBytes(std::string_view head) noexcept;
 
+// How many of the bytes count towards MostlyControlBytes (NUL, the controls it names and
+// DEL); the widest form the processor has is chosen at the first call.
+std::size_t CountControlBytes(std::string_view bytes) noexcept;
+
 // The start of a file: its known signature, else Data when it holds mostly control bytes,
 // else Text. Callers that have recognised encodings and documents of their own (UTF-16,
 // PDF, DOCX) ask this only about what is left to read as bytes.

@@ -79,9 +79,12 @@ void LineReader::Resize(std::size_t capacity) {
 }
 
 bool LineReader::Refill() {
-    if (sourceEnded_) return false;
     // Everything from the first held line (or the line being split) on is still needed.
-    const std::uint64_t keepFrom = count_ == 0 ? next_ : At(firstHeld_).offset;
+    return Refill(count_ == 0 ? next_ : At(firstHeld_).offset);
+}
+
+bool LineReader::Refill(std::uint64_t keepFrom) {
+    if (sourceEnded_) return false;
     const std::size_t drop = static_cast<std::size_t>(keepFrom - base_);
     const std::size_t keep = filled_ - drop;
     if (drop > 0) {

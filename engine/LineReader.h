@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/LineBreaks.h"
 #include "engine/LineSource.h"
 #include "engine/MemoryBudget.h"
 
@@ -108,6 +109,21 @@ class LineReader {
         firstHeld_ = index;
     }
 
+    // Splits the lines from the next one on without holding any, for a scan that keeps
+    // what it needs of them itself; the lines split this way count as read and dropped.
+    // For each line, in order, calls
+    //   bool visitor.Line(index, offset, begin, end, breakLength)
+    // with the line's bytes [begin, end) (valid until the reader reads more) and the offset
+    // of its first byte in the source; false stops before that line, which is then the next
+    // one. Before reading more, `visitor.KeepFrom(offset)` gives the first source offset
+    // whose bytes must stay in the buffer (at most `offset`, where the line being split
+    // begins); bytes from there on stay readable through BytesAt. Returns false when the
+    // visitor stopped, true at the end of the input; throws what the source throws.
+    template <class Visitor>
+    bool SplitLines(Visitor& visitor);
+    // The buffer's bytes at a source offset kept by SplitLines.
+    const char* BytesAt(std::uint64_t offset) const { return data_ + (offset - base_); }
+
     // Bytes the reader takes from the memory account: its buffer and its held-line records.
     std::size_t MemoryTaken() const { return bufferTaken_ + recordsTaken_; }
 
@@ -123,6 +139,7 @@ class LineReader {
     // Moves the bytes still needed to the front, grows the buffer when they fill it, and
     // reads more; false when the input has ended.
     bool Refill();
+    bool Refill(std::uint64_t keepFrom);
     void Resize(std::size_t capacity);
     const Held& At(std::int64_t index) const {
         return ring_[(head_ + static_cast<std::size_t>(index - firstHeld_)) & ringMask_];
@@ -162,5 +179,83 @@ class LineReader {
     std::size_t bufferTaken_ = 0;
     std::size_t recordsTaken_ = 0;
 };
+
+template <class Visitor>
+bool LineReader::SplitLines(Visitor& visitor) {
+    if (ended_ || count_ != 0) {
+        // Lines held already: only the common reading applies (not used that way).
+        return ended_;
+    }
+    constexpr std::size_t kBlocksAtOnce = 64;
+    std::uint64_t masks[kBlocksAtOnce];
+    std::size_t start = static_cast<std::size_t>(next_ - base_);  // of the line being split
+    std::size_t at = start;  // bytes before `at` have been searched
+    std::int64_t index = linesRead_;
+    for (;;) {
+        // Held in locals: the visitor cannot change them, and the compiler cannot tell.
+        const char* const data = data_;
+        const std::size_t filled = filled_;
+        const std::uint64_t base = base_;
+        const std::size_t left = filled - at;
+        std::size_t blocks = std::min(left / 64, kBlocksAtOnce);
+        std::size_t tail = 0;
+        if (blocks > 0) {
+            BreakMasks(data + at, blocks, masks);
+        } else if (left > 0) {
+            masks[0] = BreakMaskTail(data + at, left);
+            blocks = 1;
+            tail = left;
+        }
+        for (std::size_t b = 0; b < blocks; ++b) {
+            std::uint64_t bits = masks[b];
+            const std::size_t from = at + 64 * b;
+            while (bits != 0) {
+                const std::size_t p = from + static_cast<std::size_t>(__builtin_ctzll(bits));
+                bits &= bits - 1;
+                if (p < start) continue;  // the LF of a CR LF
+                std::uint32_t breakLength = 1;
+                if (data[p] == '\r') {
+                    if (p + 1 < filled) {
+                        breakLength = data[p + 1] == '\n' ? 2 : 1;
+                    } else if (!sourceEnded_) {
+                        // Its LF may come with the next read: read on from the CR.
+                        at = p;
+                        goto more;
+                    }
+                }
+                if (!visitor.Line(index, base + start, data + start, data + p, breakLength)) {
+                    linesRead_ = firstHeld_ = index;
+                    next_ = base + start;
+                    return false;
+                }
+                ++index;
+                start = p + breakLength;
+            }
+        }
+        at += tail > 0 ? tail : 64 * blocks;
+        if (at < filled) continue;
+    more:
+        linesRead_ = firstHeld_ = index;
+        next_ = base + start;
+        {
+            const std::uint64_t searched = base + at;
+            const bool read = Refill(visitor.KeepFrom(next_));
+            start = static_cast<std::size_t>(next_ - base_);
+            at = static_cast<std::size_t>(searched - base_);
+            if (read) continue;
+        }
+        if (at < filled_) continue;  // a CR that ended the input: a lone CR
+        // The input has ended: what is left is its last line, without a line end.
+        if (start != filled_ || linesRead_ == 0) {
+            if (!visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0)) {
+                return false;
+            }
+            linesRead_ = firstHeld_ = index + 1;
+            next_ = base_ + filled_;
+        }
+        ended_ = true;
+        return true;
+    }
+}
 
 }  // namespace tarnwell

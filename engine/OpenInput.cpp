@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "engine/BinaryFile.h"
@@ -78,9 +79,18 @@ std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, const Inpu
 // held; false when the source holds more than `limit`.
 bool ReadOn(LineSource& source, std::string& bytes, std::size_t limit) {
     constexpr std::size_t kChunk = std::size_t(1) << 16;
+    // Where the size is known, room for all of it at once (and a byte more, where the end
+    // shows), instead of growing step by step and moving what was read each time.
+    const std::optional<std::uint64_t> size = source.SizeHint();
+    const std::uint64_t at = source.Offset();
+    if (size && *size >= at && *size - at < limit) {
+        bytes.reserve(bytes.size() + static_cast<std::size_t>(*size - at) + 1);
+    }
     for (;;) {
         const std::size_t held = bytes.size();
-        const std::size_t want = std::min(kChunk, limit - std::min(limit, held) + 1);
+        // Reads fill the room there is, at least a chunk at a time.
+        const std::size_t step = std::max(kChunk, bytes.capacity() - held);
+        const std::size_t want = std::min(step, limit - std::min(limit, held) + 1);
         bytes.resize(held + want);
         const std::size_t n = source.Read(bytes.data() + held, want);
         bytes.resize(held + n);
@@ -374,12 +384,19 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
 std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, const std::string& name,
                                         std::string_view detectPath, const Opening& opening) {
     // The first bytes tell a document; a file is asked at its start, a stream read ahead.
-    std::string head(documents::kHeadBytes, '\0');
+    std::string head;
     std::size_t got = 0;
     bool whole = false;  // the head holds the whole input
     if (source->CanReadAt()) {
         const std::uint64_t start = source->Offset();  // standard input may be read from
         const std::optional<std::uint64_t> size = source->SizeHint();
+        // A file smaller than the head needs room for its bytes only (and one more, that
+        // shows its end), not a whole head cleared first.
+        std::size_t room = documents::kHeadBytes;
+        if (size && *size >= start && *size - start < room) {
+            room = static_cast<std::size_t>(*size - start) + 1;
+        }
+        head.resize(room);
         while (got < head.size()) {
             const std::size_t want = head.size() - got;
             const std::size_t n = source->ReadAt(start + got, head.data() + got, want);
@@ -390,6 +407,8 @@ std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, cons
                 whole = true;
                 break;
             }
+            // The file grew past its size: its head is read as a whole head.
+            if (got == head.size()) head.resize(documents::kHeadBytes);
         }
         head.resize(got);
     } else {

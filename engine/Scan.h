@@ -31,6 +31,32 @@ class RowSink {
         (void)origin;
         AppendRow(row);
     }
+    // True when the sink writes a row as its bytes and a newline and needs nothing else of
+    // it (not its origin): rows gathered ahead in that form may then be handed on together
+    // through AppendRowLines.
+    virtual bool WritesRowsAsLines() const { return false; }
+    // `count` rows, each as its bytes and a newline (rows hold no line break).
+    virtual void AppendRowLines(std::string_view lines, std::size_t count) {
+        (void)count;
+        while (!lines.empty()) {
+            const std::size_t end = lines.find('\n');
+            AppendRow(lines.substr(0, end));
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        }
+    }
+    // A sink that writes rows as lines may lend the scan room to write them in place: at
+    // least `least` bytes (`*size` of them), or null when it lends none (the rows then go
+    // through AppendRowLines). What is written there is taken with CommitRowLines, `count`
+    // rows of `bytes` bytes in all; nothing else is written to the sink meanwhile.
+    virtual char* RowLinesRoom(std::size_t least, std::size_t* size) {
+        (void)least;
+        (void)size;
+        return nullptr;
+    }
+    virtual void CommitRowLines(std::size_t bytes, std::size_t count) {
+        (void)bytes;
+        (void)count;
+    }
     // The rows that follow, until the next call, come from the run's file at `position`
     // (1-based in the input list) and `path`. Called before the file is opened.
     virtual void BeginFile(int position, std::string_view path) {

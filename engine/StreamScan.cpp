@@ -1,9 +1,12 @@
 // The scan of Scan.cpp over lines read as it goes (LineReader) instead of a whole file.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "engine/LineReader.h"
 #include "engine/MemoryBudget.h"
@@ -91,6 +94,9 @@ class WindowScan {
     // Scans to the end of the input or of the range; returns the number of lines scanned.
     template <class ZipTest>
     std::int64_t Run() {
+        if (modeFixed_ && knownAbove_ >= 0 && knownAbove_ < kStartsKept && !yields_) {
+            return RunFixed<ZipTest>();
+        }
         Trap& trap = c_.trap;
         for (std::int64_t j = first_;; ++j) {
             if (!reader_.Holds(j) && !reader_.ReadLine()) return j - first_;
@@ -140,6 +146,165 @@ class WindowScan {
     }
 
   private:
+    // The scan of a fixed mode of up to three lines above a ZIP line, that has nothing to
+    // yield to: the reader splits the lines without holding them, the scan keeps the starts
+    // of the last few and hands rows written as lines on in batches.
+    static constexpr std::int64_t kStartsKept = 4;
+    static constexpr std::size_t kBatchBytes = std::size_t(64) << 10;
+
+    template <class ZipTest>
+    struct FixedVisitor {
+        WindowScan& scan;
+        const std::uint64_t rangeEnd;  // lines that begin there or later are not scanned
+        const bool keepStarts;
+
+        bool Line(std::int64_t j, std::uint64_t offset, const char* begin, const char* end,
+                  std::uint32_t breakLength) {
+            if (offset >= rangeEnd) return false;
+            if (breakLength == 0 && scan.range_ != nullptr && OutsideRange(j, begin == end)) {
+                return false;
+            }
+            if (j > kLastLineIndex) throw Failure("Overflow");
+            if (keepStarts) scan.starts_[j & (kStartsKept - 1)] = offset;
+            const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+            if constexpr (std::is_same_v<ZipTest, Zip::PlainZipTest>) {
+                // The last word's test fails on a blank line too.
+                if (!ZipTest::Test(line)) return true;  // [186], [190]
+            } else {
+                if (IsBlank(line) || !ZipTest::Test(line)) return true;  // [186], [190]
+            }
+            if (keepStarts) {
+                scan.SendFixed(j, line, offset + line.size() + breakLength);
+            } else {
+                // The ZIP line alone: no line above it is ever taken, so nothing is kept.
+                const auto anchor = static_cast<std::uint64_t>(j) + 1;
+                scan.Emit(line, {anchor, anchor, true});
+            }
+            return true;
+        }
+        // The empty line a reader reports for no bytes at all is not a range's own unless
+        // the range starts the input (see OutsideRange above).
+        bool OutsideRange(std::int64_t j, bool empty) const {
+            return empty && j == scan.range_->firstLine && !scan.range_->startsInput;
+        }
+        std::uint64_t KeepFrom(std::uint64_t next) { return scan.KeepFrom(next); }
+    };
+
+    template <class ZipTest>
+    std::int64_t RunFixed() {
+        FixedVisitor<ZipTest> visitor{
+            *this, range_ != nullptr ? range_->end : std::numeric_limits<std::uint64_t>::max(),
+            knownAbove_ > 0};
+        try {
+            reader_.SplitLines(visitor);
+        } catch (...) {
+            Flush();  // the rows before the failure are sent first, as they would have been
+            throw;
+        }
+        Flush();
+        return reader_.FirstHeld() - first_;
+    }
+
+    // The source offset from which the lines a later window may take must stay in the
+    // reader's buffer; `next` is where the line being split begins. Where they can be read
+    // again and would take more than the limit, they are let go.
+    std::uint64_t KeepFrom(std::uint64_t next) {
+        const std::int64_t nextLine = reader_.FirstHeld();
+        const std::int64_t from = std::max({floor_, nextLine - knownAbove_, lostBefore_});
+        if (from >= nextLine) return next;
+        const std::uint64_t at = starts_[from & (kStartsKept - 1)];
+        if (canReread_ && next - at > limits_.maxHeldBytes) {
+            lostBefore_ = nextLine;
+            return next;
+        }
+        return at;
+    }
+
+    // Sends the window of the ZIP line j, `line`, whose next line starts at `next`.
+    void SendFixed(std::int64_t j, std::string_view line, std::uint64_t next) {
+        const std::int64_t s = std::max(floor_, j - knownAbove_);
+        const auto anchor = static_cast<std::uint64_t>(j) + 1;
+        if (s < lostBefore_) {
+            // Some were let go: read again from the floor.
+            LineReader again(source_, memory_, floorOffset_, floor_, limits_.bufferSize);
+            for (std::int64_t i = floor_; i < j && again.ReadLine(); ++i) {
+                if (i >= s)
+                    Emit(again.Line(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
+                again.DropBefore(i + 1);
+            }
+        } else {
+            for (std::int64_t i = s; i < j; ++i) {
+                const std::uint64_t from = starts_[i & (kStartsKept - 1)];
+                const std::uint64_t to = starts_[(i + 1) & (kStartsKept - 1)];
+                const char* begin = reader_.BytesAt(from);
+                const char* end = reader_.BytesAt(to) - 1;  // the break's last byte
+                if (*end == '\n' && end > begin && end[-1] == '\r') --end;
+                Emit(std::string_view(begin, static_cast<std::size_t>(end - begin)),
+                     {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
+            }
+        }
+        Emit(line, {anchor, anchor, s == j});
+        floor_ = j + 1;  // [214]
+        floorOffset_ = next;
+    }
+
+    [[gnu::always_inline]] void Emit(std::string_view row, const RowOrigin& origin) {
+        if (!batching_) {
+            Send(210, row, origin);
+            return;
+        }
+        if (row.size() < batchSize_ - batchUsed_) {
+            char* to = batch_ + batchUsed_;
+            if (!row.empty()) std::memcpy(to, row.data(), row.size());
+            to[row.size()] = '\n';
+            batchUsed_ += row.size() + 1;
+            ++batchRows_;
+            return;
+        }
+        EmitSlow(row, origin);
+    }
+
+    [[gnu::noinline]] void EmitSlow(std::string_view row, const RowOrigin& origin) {
+        Flush();
+        if (NewBatch(row.size() + 1)) {
+            Emit(row, origin);
+            return;
+        }
+        Send(210, row, origin);  // a row larger than any batch
+    }
+
+    // Room for the next rows, at least `least` bytes: lent by the sink, where it writes
+    // them in place, else a buffer of the scan's own; false when neither holds that much.
+    bool NewBatch(std::size_t least) {
+        std::size_t size = 0;
+        char* room = nullptr;
+        c_.trap(210, [&] { room = c_.sink.RowLinesRoom(std::max(least, kBatchBytes), &size); });
+        lent_ = room != nullptr;
+        if (lent_) {
+            batch_ = room;
+            batchSize_ = size;
+            return true;
+        }
+        if (!ownBatch_) ownBatch_ = std::make_unique<char[]>(kBatchBytes);
+        batch_ = ownBatch_.get();
+        batchSize_ = kBatchBytes;
+        return least <= kBatchBytes;
+    }
+
+    void Flush() {
+        if (batchRows_ > 0) {
+            c_.trap(210, [&] {
+                if (lent_) {
+                    c_.sink.CommitRowLines(batchUsed_, batchRows_);
+                } else {
+                    c_.sink.AppendRowLines(std::string_view(batch_, batchUsed_), batchRows_);
+                }
+            });
+        }
+        batch_ = nullptr;
+        batchSize_ = batchUsed_ = batchRows_ = 0;
+    }
+
     void Send(int line, std::string_view row, const RowOrigin& origin) {
         c_.trap(line, [&] { c_.sink.AppendScannedRow(row, origin); });
     }
@@ -221,6 +386,18 @@ class WindowScan {
     std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source
     const std::int64_t first_;       // the index of the first line scanned
     std::int64_t floor_;             // [180] the line after the latest ZIP line
+    // The fixed scan's: where the last lines began (by index, modulo kStartsKept), the
+    // first line whose bytes are still in the reader's buffer as far as the windows go, and
+    // the rows gathered as lines when the sink takes them that way.
+    std::uint64_t starts_[kStartsKept] = {};
+    std::int64_t lostBefore_ = 0;
+    const bool batching_ = c_.sink.WritesRowsAsLines();
+    char* batch_ = nullptr;  // the sink's room (lent_) or ownBatch_; batchSize_ bytes
+    bool lent_ = false;
+    std::unique_ptr<char[]> ownBatch_;
+    std::size_t batchSize_ = 0;
+    std::size_t batchUsed_ = 0;
+    std::size_t batchRows_ = 0;
 };
 
 // The open paragraph, each line followed by CR LF; its growth is taken from the budget.

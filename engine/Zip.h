@@ -13,8 +13,18 @@ namespace tarnwell::Zip {
 // Longest word that the character test examines; a longer last word is not a ZIP code.
 inline constexpr std::size_t kMaxCandidateLength = 32767;
 
+// Which bytes are digits or the hyphen: one load per byte where the test runs per line.
+struct ZipCharTable {
+    bool is[256] = {};
+    constexpr ZipCharTable() {
+        for (char c = '0'; c <= '9'; ++c) is[static_cast<unsigned char>(c)] = true;
+        is[static_cast<unsigned char>('-')] = true;
+    }
+};
+inline constexpr ZipCharTable kZipChars{};
+
 inline bool IsZipChar(char c) noexcept {
-    return (c >= '0' && c <= '9') || c == '-';
+    return kZipChars.is[static_cast<unsigned char>(c)];
 }
 
 // True when every character of the word is a digit or a hyphen (an empty word too).
@@ -25,16 +35,16 @@ bool hasOnlyZipChars(std::string_view word) noexcept;
 // Nothing in the test can fail, so it has no error report of its own. Inline: the scan
 // calls it for every non-blank line.
 inline bool hasZipCode(std::string_view text) noexcept {
-    // Walk back over trailing spaces to the last word, then to the space before it.
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    if (end == 0) return false;
-    std::size_t begin = end;
-    while (begin > 0 && text[begin - 1] != ' ') {
-        if (!IsZipChar(text[begin - 1])) return false;
-        --begin;
-    }
-    return end - begin <= kMaxCandidateLength;
+    // Walk back over trailing spaces to the end of the last word, then over the digits and
+    // hyphens before it: they must be the whole word, with a space or the text's start
+    // before them. Most lines stop at their last byte.
+    const char* const first = text.data();
+    const char* end = first + text.size();
+    while (end != first && end[-1] == ' ') --end;
+    const char* begin = end;
+    while (begin != first && IsZipChar(begin[-1])) --begin;
+    return begin != end && (begin == first || begin[-1] == ' ') &&
+           static_cast<std::size_t>(end - begin) <= kMaxCandidateLength;
 }
 
 // The ZIP test as the scan uses it: a type, so that the scan's loop is compiled once per

@@ -13,18 +13,6 @@ class FileRowSink : public RowSink {
     virtual void StartFile(std::string_view name) = 0;
     // After the last file: writes out what is still held.
     virtual void Finish() {}
-    // True when a row is written as its bytes and a newline, nothing else: rows gathered
-    // ahead in that form may then be handed on together.
-    virtual bool WritesRowsAsLines() const { return false; }
-    // `count` rows, each as its bytes and a newline (rows hold no line break).
-    virtual void AppendRowLines(std::string_view lines, std::size_t count) {
-        (void)count;
-        while (!lines.empty()) {
-            const std::size_t end = lines.find('\n');
-            AppendRow(lines.substr(0, end));
-            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-        }
-    }
 };
 
 // For a sink that keeps rows only (the results list the held formats write).

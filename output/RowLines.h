@@ -35,12 +35,29 @@ class RowLines final : public FileRowSink {
         out_.Write(lines);
         out_.StopIfFailed();
     }
+    char* RowLinesRoom(std::size_t least, std::size_t* size) override {
+        if (!WritesRowsAsLines()) return nullptr;
+        char* room = out_.Room(least);
+        *size = out_.RoomSize();
+        return room;
+    }
+    void CommitRowLines(std::size_t bytes, std::size_t) override {
+        out_.Commit(bytes);
+        out_.StopIfFailed();
+    }
     void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
     // Rows written to a stream stay; those of --output's file are cut off again.
     void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
 
   private:
+    // The decimal digits of a line number.
+    std::string_view LineDigits(std::uint64_t line);
+
     BufferedOutput& out_;
+    // The digits of the last line number written, at the end of digits_.
+    char digits_[24] = {};
+    std::size_t digitsLength_ = 0;
+    std::uint64_t digitsLine_ = 0;
     std::uint64_t fileStart_ = 0;
     Prefix prefix_;
     std::string nameField_;

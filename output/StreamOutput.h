@@ -30,6 +30,16 @@ class BufferedOutput {
         if (used_ == capacity_) Drain();
         buffer_[used_++] = c;
     }
+    // Room for at least `least` bytes at the end of the buffer (what is buffered is written
+    // out first where less is left), to be filled and then taken with Commit; empty when
+    // the buffer cannot hold `least` bytes at all.
+    std::size_t RoomSize() const { return capacity_ - used_; }
+    char* Room(std::size_t least) {
+        if (least > capacity_) return nullptr;
+        if (capacity_ - used_ < least) Drain();
+        return buffer_.get() + used_;
+    }
+    void Commit(std::size_t bytes) { used_ += bytes; }
     // Writes out what is buffered; throws std::system_error when any write failed.
     void Flush();
     // True once a write has failed; later writes are dropped until Flush reports it.

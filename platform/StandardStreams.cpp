@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace tarnwell::platform {
 
@@ -21,6 +22,10 @@ ClosedStandardStreams OpenClosedStandardStreams() noexcept {
         }
     }
     return closed;
+}
+
+void PinLocalTimeZone() noexcept {
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
 }
 
 }  // namespace tarnwell::platform

@@ -16,4 +16,10 @@ struct ClosedStandardStreams {
 // /dev/null in its place for a place where they were kept.
 ClosedStandardStreams OpenClosedStandardStreams() noexcept;
 
+// Names the system's local time zone in TZ when TZ is not set, as ":/etc/localtime" (the
+// zone the C library takes by default, so local times stay the same): without it, every
+// conversion to or from local time (a ZIP member's date) looks at that file again. Call it
+// first thing in main, before any thread starts.
+void PinLocalTimeZone() noexcept;
+
 }  // namespace tarnwell::platform

@@ -62,6 +62,21 @@ TEST(BinaryFileTest, KnownSignaturesAndTheirTextLookAlikes) {
         {Padded("ID3\x04\0"s), Kind::Media, "MP3 audio"},
         {Padded("SQLite format 3\0"s), Kind::Database, "SQLite database"},
         {Padded("DIRC\0\0\0\x02\0\0\0\x3D"s), Kind::Database, "Git index"},
+        {Padded("\xCF\xFA\xED\xFE"s), Kind::Executable, "Mach-O executable"},
+        {Padded("\0asm\x01\0\0\0"s), Kind::Executable, "WebAssembly module"},
+        {Padded("\0\0\x01\0\x01\0"s), Kind::Image, "ICO image"},
+        {Padded("\0\0\0\x0CjP  \r\n\x87\n"s), Kind::Image, "JPEG 2000 image"},
+        {Padded("8BPS\0\x01"s), Kind::Image, "Photoshop image"},
+        {Padded("7z\xBC\xAF\x27\x1C"s), Kind::Archive, "7z archive"},
+        {Padded("Rar!\x1A\x07\0"s), Kind::Archive, "RAR archive"},
+        {Padded("MSCF\0\0\0\0"s), Kind::Archive, "CAB archive"},
+        {Padded("070701" + std::string(104, '0')), Kind::Archive, "cpio archive"},
+        {Padded("\x28\xB5\x2F\xFD"s), Kind::Compressed, "zstd data"},
+        {Padded("\x04\x22\x4D\x18"s), Kind::Compressed, "LZ4 data"},
+        {Padded("OggS\0\x02"s), Kind::Media, "Ogg media"},
+        {Padded("\x1A\x45\xDF\xA3"s), Kind::Media, "Matroska or WebM media"},
+        {Padded("RIFF\x10\0\0\0WAVEfmt "s), Kind::Media, "WAVE audio"},
+        {Padded("fLaC\0\0\0\x22"s), Kind::Media, "FLAC audio"},
         // Text that begins like a signature, without its binary bytes.
         {Prose("MZ Holdings"), Kind::Text, ""},
         {Prose("BM Consulting"), Kind::Text, ""},
@@ -113,6 +128,30 @@ TEST(BinaryFileTest, ShareOfControlBytes) {
         EXPECT_EQ(MostlyControlBytes(c.head), c.binary)
             << ::testing::PrintToString(c.head.substr(0, 24));
         EXPECT_EQ(IdentifyStart(c.head).kind == Kind::Text, !c.binary);
+    }
+}
+
+// The count behind the control-byte test, taken in wide steps, against one byte at a time:
+// every byte value, at every position of a step and in the bytes left after the last step,
+// and enough of one value that a lane's count would pass 255 if not added up in time.
+TEST(BinaryFileTest, ControlBytesAreCountedAsOneByOne) {
+    const auto counted = [](unsigned char c) {
+        const bool textControl = (c >= 8 && c <= 13) || c == 0x1B;
+        return (c < 0x20 && !textControl) || c == 0x7F;
+    };
+    std::string all;
+    for (int i = 0; i < 3 * 256 + 17; ++i) all.push_back(static_cast<char>((i * 37) % 256));
+    for (std::size_t length : {0, 1, 31, 32, 33, 95, 256, 3 * 256 + 17}) {
+        const std::string_view bytes = std::string_view(all).substr(0, length);
+        std::size_t expected = 0;
+        for (char c : bytes) expected += counted(static_cast<unsigned char>(c)) ? 1 : 0;
+        EXPECT_EQ(CountControlBytes(bytes), expected) << length;
+    }
+    for (int value = 0; value < 256; ++value) {
+        const std::string same(kStartBytes + 40, static_cast<char>(value));
+        EXPECT_EQ(CountControlBytes(same),
+                  counted(static_cast<unsigned char>(value)) ? same.size() : 0)
+            << value;
     }
 }
 

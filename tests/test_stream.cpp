@@ -192,6 +192,136 @@ TEST(StreamScanTest, SameRowsAsTheWholeFileScan) {
     EXPECT_EQ(ProcessMemory().Used(), 0u);
 }
 
+// A sink like the command line's: nothing to yield to, and rows taken one by one, as lines
+// gathered by the scan, or written by the scan in room the sink lends.
+enum class Takes { Rows, Lines, Room };
+
+class QuietRecorder : public RowSink, public Yielder, public ErrorReporter {
+  public:
+    explicit QuietRecorder(Takes takes) : takes_(takes) {}
+    void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& o) override {
+        EXPECT_FALSE(lent_);
+        outcome.rows.emplace_back(row, o.line, o.anchorLine, o.groupStart);
+        lines.append(row).push_back('\n');
+    }
+    bool WritesRowsAsLines() const override { return takes_ != Takes::Rows; }
+    void AppendRowLines(std::string_view text, std::size_t count) override {
+        EXPECT_FALSE(lent_);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(count));
+        lines.append(text);
+    }
+    char* RowLinesRoom(std::size_t least, std::size_t* size) override {
+        if (takes_ != Takes::Room) return nullptr;
+        EXPECT_FALSE(lent_);
+        room_.assign(least, '\0');
+        *size = least;
+        lent_ = true;
+        return room_.data();
+    }
+    void CommitRowLines(std::size_t bytes, std::size_t count) override {
+        EXPECT_TRUE(lent_);
+        ASSERT_LE(bytes, room_.size());
+        const std::string_view text(room_.data(), bytes);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(count));
+        lines.append(text);
+        lent_ = false;
+    }
+    void Yield() override { ADD_FAILURE() << "a quiet scan yielded"; }
+    bool DoesNothing() const override { return true; }
+    void Report(const ErrorReportEntry& e) override {
+        outcome.reports.emplace_back(e.description, e.line);
+    }
+    bool Lent() const { return lent_; }
+
+    Outcome outcome;    // rows with their origins (taken one by one only)
+    std::string lines;  // every row and a newline
+
+  private:
+    Takes takes_;
+    std::string room_;
+    bool lent_ = false;
+};
+
+std::string AsLines(const Outcome& outcome) {
+    std::string text;
+    for (const auto& row : outcome.rows) text.append(std::get<0>(row)).push_back('\n');
+    return text;
+}
+
+// The modes of one to three lines above, scanned for a sink with nothing to yield to, split
+// lines without holding them and hand rows on in batches: the same rows, also where line
+// ends fall across reads (CR LF split, a lone CR last), lines are longer than the buffer or
+// than what may be held (read again), and reading fails part-way (the rows before the
+// failure are sent before it is reported).
+TEST(StreamScanTest, QuietScanOfTheFixedModesGivesTheSameRows) {
+    std::mt19937 random(30);
+    std::vector<std::string> texts = {
+        "",
+        "\r",
+        "12345",
+        "a\r\n12345\r\n\r\n 1 \r",
+        "x\r12345\r\n\n\r98001-1234",
+        std::string(300, 'a') + "\r\n" + std::string(200, 'b') + " 98001\n" + "c 1\r",
+        "   \n\t1\n1\t\n-\n" + std::string(70, ' ') + "7\r\r\n"};
+    for (int round = 0; round < 10; ++round) texts.push_back(RandomText(random, 1 + random() % 80));
+    struct Limits {
+        std::size_t buffer, held, chunk;
+    };
+    const std::vector<Limits> limits = {
+        {1, 1, 1}, {3, 2, 2}, {7, 1 << 20, 3}, {64, 16, 63}, {4096, 100, 1000}};
+    for (const std::string& text : texts) {
+        for (int option : {1, 2, 3}) {
+            const Outcome expected = Reference(text, option, "3");
+            for (const Limits& l : limits) {
+                for (bool canReadAt : {true, false}) {
+                    for (Takes takes : {Takes::Rows, Takes::Lines, Takes::Room}) {
+                        QuietRecorder r(takes);
+                        FixedModeSource mode(option, "3", "3");
+                        Trap trap(r, tags::kPushButton2);
+                        ScanContext context{mode, r, r, trap};
+                        ChunkedSource source(text, l.chunk, canReadAt);
+                        ExtractAddressLines(source, false, context, {l.buffer, l.held});
+                        const auto what = ::testing::Message()
+                                          << "option " << option << " buffer " << l.buffer
+                                          << " held " << l.held << " readAt " << canReadAt
+                                          << " takes " << int(takes) << " text "
+                                          << ::testing::PrintToString(text);
+                        if (takes == Takes::Rows) {
+                            EXPECT_EQ(r.outcome.rows, expected.rows) << what;
+                        }
+                        EXPECT_EQ(r.outcome.reports, expected.reports) << what;
+                        EXPECT_EQ(r.lines, AsLines(expected)) << what;
+                        EXPECT_FALSE(r.Lent()) << what;
+                    }
+                }
+            }
+            // Reading fails part-way: the rows read before it, then the failure.
+            for (std::size_t failAfter : {std::size_t(0), text.size() / 2, text.size()}) {
+                Recorder loud;
+                QuietRecorder quiet(Takes::Lines);
+                std::vector<bool> read;
+                for (RowSink* sink : std::initializer_list<RowSink*>{&loud, &quiet}) {
+                    ChunkedSource source(text, 5, false);
+                    source.FailAfter(failAfter);
+                    FixedModeSource mode(option, "3", "3");
+                    ErrorReporter& reporter = sink == &loud ? static_cast<ErrorReporter&>(loud)
+                                                            : static_cast<ErrorReporter&>(quiet);
+                    Yielder& yielder =
+                        sink == &loud ? static_cast<Yielder&>(loud) : static_cast<Yielder&>(quiet);
+                    Trap trap(reporter, tags::kPushButton2);
+                    ScanContext context{mode, *sink, yielder, trap};
+                    read.push_back(ScanInput(source, false, context, {16, 64}));
+                }
+                EXPECT_EQ(read[0], read[1]) << failAfter;
+                EXPECT_EQ(quiet.lines, AsLines(loud.outcome)) << failAfter;
+                EXPECT_EQ(quiet.outcome.reports, loud.outcome.reports) << failAfter;
+            }
+        }
+    }
+    EXPECT_EQ(ProcessMemory().Used(), 0u);
+}
+
 // Windows that do not fit are read again at their offsets instead of being kept.
 TEST(StreamScanTest, LongWindowsAreReadAgainInsteadOfKept) {
     std::string text;

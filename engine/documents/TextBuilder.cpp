@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 
 #include "engine/documents/Converters.h"
@@ -33,7 +34,26 @@ void TextBuilder::Append(char c) {
 }
 
 void TextBuilder::Append(std::string_view text) {
-    for (char c : text) Append(c);
+    // Bytes that need a look of their own: line ends, and the second byte of a no-break
+    // space. The runs between them go in whole.
+    static constexpr std::array<bool, 256> kSpecial = [] {
+        std::array<bool, 256> special{};
+        special['\r'] = special['\n'] = special[0xA0] = true;
+        return special;
+    }();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const char* run = p;
+        while (p != end && !kSpecial[static_cast<unsigned char>(*p)]) ++p;
+        if (p != run) {
+            const auto length = static_cast<std::size_t>(p - run);
+            Reserve(length);
+            text_.append(run, length);
+            lastWasCr_ = false;
+        }
+        if (p != end) Append(*p++);
+    }
 }
 
 void TextBuilder::EndLine() {

@@ -162,6 +162,23 @@ class Pool {
             }
             if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
+        bool WritesRowsAsLines() const override { return pool_.lines_; }
+        void AppendRowLines(std::string_view lines, std::size_t count) override {
+            if (direct_) {
+                pool_.sink_.AppendRowLines(lines, count);
+                return;
+            }
+            const int line = trap_->CurrentLine();
+            std::vector<Event>& events = chunk_.events;
+            if (events.empty() || events.back().kind != Event::Kind::Lines ||
+                events.back().line != line) {
+                events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, {}});
+            }
+            chunk_.bytes.append(lines);
+            events.back().size += lines.size();
+            events.back().origin.line += count;
+            if (Cost(chunk_) >= kChunkBytes) Publish(false);
+        }
         void Report(const ErrorReportEntry& entry) override {
             if (direct_) {
                 pool_.sink_.Reporter().Report(entry);

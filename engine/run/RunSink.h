@@ -35,14 +35,6 @@ class RunSink : public RowSink {
         (void)name;
     }
     virtual void SetProgressText(const std::string& text) { (void)text; }
-    // True when a row is written as its bytes and a newline, nothing else: rows gathered
-    // ahead in that form are then handed on together through AppendRowLines.
-    virtual bool WritesRowsAsLines() const { return false; }
-    // `count` rows, each as its bytes and a newline (rows hold no line break).
-    virtual void AppendRowLines(std::string_view lines, std::size_t count) {
-        (void)lines;
-        (void)count;
-    }
     virtual ErrorReporter& Reporter() = 0;
 };
 

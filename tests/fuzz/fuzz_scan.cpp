@@ -1,5 +1,7 @@
 // Reader and scan in all ten modes. The first byte picks the mode, the second the count
-// typed into the box of modes 4 and 7 (-8..7); the rest is the file.
+// typed into the box of modes 4 and 7 (-8..7); the rest is the file. The line-break masks of
+// every form the processor has and the last word's test are checked against plain code.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/LineBreaks.h"
 #include "engine/Scan.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"
@@ -30,6 +33,46 @@ struct Collector : RowSink, Yielder, ErrorReporter {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// The last word's test as written plainly: the last space-separated word, made of digits
+// and hyphens only, not longer than the longest candidate.
+bool PlainHasZipCode(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    if (end == std::string_view::npos) return false;
+    const std::size_t space = text.rfind(' ', end);
+    const std::size_t begin = space == std::string_view::npos ? 0 : space + 1;
+    const std::string_view word = text.substr(begin, end + 1 - begin);
+    if (word.size() > Zip::kMaxCandidateLength) return false;
+    return word.find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
+void CheckBreakMasks(std::string_view bytes) {
+    // A line ends at each CR, and at each LF that does not follow a CR of the stretch.
+    const auto ends = [&](std::size_t from, std::size_t at) {
+        const char c = bytes[at];
+        return c == '\r' || (c == '\n' && (at == from || bytes[at - 1] != '\r'));
+    };
+    const std::size_t blocks = bytes.size() / 64;
+    std::vector<std::uint64_t> plain(blocks + 1), got(blocks + 1);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            if (ends(0, 64 * b + i)) plain[b] |= std::uint64_t(1) << i;
+        }
+    }
+    for (const BreakMasksFunction form :
+         {BreakMasksPlain(), BreakMasksSse2(), BreakMasksAvx2(), &BreakMasks}) {
+        if (form == nullptr) continue;
+        std::fill(got.begin(), got.end(), 0);
+        form(bytes.data(), blocks, got.data());
+        Check(got == plain);
+    }
+    const std::size_t tail = bytes.size() % 64;
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < tail; ++i) {
+        if (ends(64 * blocks, 64 * blocks + i)) last |= std::uint64_t(1) << i;
+    }
+    Check(BreakMaskTail(bytes.data() + 64 * blocks, tail) == last);
 }
 
 }  // namespace
@@ -56,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c != '\r' && c != '\n') stripped.push_back(c);
     }
     Check(joined == stripped);
+    CheckBreakMasks(lines.bytes());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Check(Zip::hasZipCode(lines[i]) == PlainHasZipCode(lines[i]));
+    }
 
     Collector out;
     FixedModeSource mode(option, count, count, strict);

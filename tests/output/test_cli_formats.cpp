@@ -121,6 +121,33 @@ TEST(ExtractFormatTest, FullDiskIsOneErrorAndAFailureStatus) {
     EXPECT_EQ(std::count(clip.err.begin(), clip.err.end(), '\n'), 1) << clip.err;
 }
 
+// Line numbers before rows, where the rows' lines follow one another and where they jump,
+// across the numbers that take one digit more (9 to 10, 99 to 100, 999 to 1000).
+TEST(ExtractFormatTest, LineNumbersCountOnAcrossEveryDigit) {
+    const std::vector<int> zipLines = {1,  2,  3,   8,   9,   10,  11,  12,   19,   20,
+                                       98, 99, 100, 101, 500, 998, 999, 1000, 1001, 1009};
+    std::string text;
+    std::string expected;
+    std::size_t next = 0;
+    for (int line = 1; line <= 1010; ++line) {
+        if (next < zipLines.size() && zipLines[next] == line) {
+            const std::string row = "Town " + std::to_string(10000 + line);
+            text += row + (line % 2 ? "\r\n" : "\n");
+            expected += std::to_string(line) + ":" + row + "\n";
+            ++next;
+        } else {
+            text += "line " + std::to_string(line) + ".\n";
+        }
+    }
+    TempFolder folder;
+    const std::string file = folder.Write("numbers.txt", text);
+    for (const char* threads : {"-j 1", "-j 2"}) {
+        const ProgramResult result = Extract(folder, std::string("-n ") + threads + " " + file);
+        EXPECT_EQ(result.status, 0) << threads << result.err;
+        EXPECT_EQ(result.out, expected) << threads;
+    }
+}
+
 TEST(ExtractFormatTest, UnknownFormatIsAUsageError) {
     TempFolder folder;
     const std::string input = folder.Write("input.txt", kInput);
