@@ -133,15 +133,24 @@ set(CPACK_COMPONENT_PYTHON_DESCRIPTION
     "find US postal addresses in text files and documents (Python 3)
 Tarnwell takes every line whose last word is a ZIP code, with a chosen
 number of lines above or below it, out of letters, lists, exports, PDFs,
-Word and OpenDocument texts, web pages and e-mails.
+Word and OpenDocument texts, web pages, e-mails, archives and scanned
+letters (through OCR).
 .
-This package holds the Python 3 module tarnwell: extract() of a file or
-of a document in memory, and extract_files() over many files on the
-engine's threads, for data pipelines such as Dask.")
+This package holds the Python 3 module tarnwell: rows and address objects
+(city, state, ZIP code) of a file, of text or of a document in memory,
+many files on the engine's threads, pandas DataFrames and a Dask reader
+for data pipelines.")
 # Scans are read with Tesseract's English data; without it they are reported, not read.
 set(CPACK_DEBIAN_EXTRACT_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tarnwell-extract (= ${tarnwell_deb_version})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The module is built for this interpreter's version and ABI.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${TARNWELL_PYTHON_DEPENDS}")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
+# Byte-compiled on installation and cleaned on removal, as Debian's Python packages are.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/python3-tarnwell/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/python3-tarnwell/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

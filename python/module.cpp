@@ -365,6 +365,19 @@ class Rows {
         members_.clear();
         return made;
     }
+    // Everything the run gives, in one list.
+    py::list TakeAll() {
+        py::list all;
+        for (;;) {
+            py::object batch = Take();
+            if (batch.is_none()) return all;
+            if (all.empty()) {
+                all = py::reinterpret_steal<py::list>(batch.release());
+            } else {
+                for (const py::handle item : batch) all.append(item);
+            }
+        }
+    }
     py::list Errors() const { return errors_; }
     py::list Notices() const { return notices_; }
 
@@ -570,6 +583,17 @@ class Rows {
     std::thread runner_;
 };
 
+// An input as Python gives it: (the path's or name's bytes, the rows' file, the content as
+// bytes or None).
+GivenInput GivenOf(const py::handle& item) {
+    const auto entry = py::reinterpret_borrow<py::tuple>(item);
+    GivenInput input;
+    input.path = entry[0].cast<std::string>();
+    input.name = py::reinterpret_borrow<py::object>(entry[1]);
+    if (!entry[2].is_none()) input.content = entry[2].cast<std::string>();
+    return input;
+}
+
 // The cores this process may use, worked out once: reading the control group's quota costs
 // more than scanning a small document.
 int Cores() {
@@ -600,13 +624,8 @@ PYBIND11_MODULE(_tarnwell, m) {
             given.reserve(inputs.size());
             bool inMemory = !inputs.empty();
             for (const py::handle item : inputs) {
-                const auto entry = item.cast<py::tuple>();
-                GivenInput input;
-                input.path = entry[0].cast<std::string>();
-                input.name = py::reinterpret_borrow<py::object>(entry[1]);
-                if (!entry[2].is_none()) input.content = entry[2].cast<std::string>();
-                inMemory = inMemory && input.content.has_value();
-                given.push_back(std::move(input));
+                given.push_back(GivenOf(item));
+                inMemory = inMemory && given.back().content.has_value();
             }
             // Documents in memory are read one at a time on the calling thread: a document
             // is never cut into ranges, so more threads would only wait.
@@ -621,6 +640,33 @@ PYBIND11_MODULE(_tarnwell, m) {
         py::arg("inputs"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
         py::arg("raw"), py::arg("threads"), py::arg("ext"), py::arg("globs"), py::arg("row_type"),
         py::arg("error_type"), py::arg("address_type"), py::return_value_policy::take_ownership);
+    m.def(
+        "extract_one",
+        [](const py::handle& input, int mode, long long above, long long below, bool strict,
+           bool raw, int threads, py::object rowType, py::object errorType,
+           py::object addressType) {
+            std::vector<GivenInput> given;
+            given.push_back(GivenOf(input));
+            const bool inMemory = given.back().content.has_value();
+            RunOptions options{mode,
+                               std::to_string(above),
+                               std::to_string(below),
+                               strict,
+                               raw,
+                               inMemory ? 1 : threads,
+                               "*",
+                               {}};
+            Types types{std::move(rowType), std::move(errorType),
+                        addressType.is_none() ? py::object() : std::move(addressType)};
+            Rows run(std::move(given), std::move(options), std::move(types), inMemory);
+            py::list found = run.TakeAll();
+            return py::make_tuple(found, run.Errors(), run.Notices());
+        },
+        py::arg("input"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
+        py::arg("raw"), py::arg("threads"), py::arg("row_type"), py::arg("error_type"),
+        py::arg("address_type"),
+        "One input's rows (or addresses), its failures and its notices, as (found, errors,\n"
+        "notices): the whole run, without an iterator.");
     m.def(
         "list_files",
         [](const std::string& folder, const std::string& ext,

@@ -222,6 +222,9 @@ def _integer(label: str, value: Any, low: int, high: int) -> int:
 
 
 def _options(mode: Any, above: Any, below: Any, strict: bool, raw: bool) -> tuple:
+    if (type(mode) is int and type(above) is int and type(below) is int
+            and 1 <= mode <= 10 and 0 <= above <= _INT32_MAX and 0 <= below <= _INT32_MAX):
+        return (mode, above, below, bool(strict), bool(raw))
     return (
         _integer("mode", mode, 1, 10),
         _integer("above", above, 0, _INT32_MAX),
@@ -322,9 +325,11 @@ def _source_input(source: Any, text: Any, name: Any) -> tuple:
     if source is None:
         raise TypeError("a source (a path or bytes) or text= is needed")
     if isinstance(source, _BYTES):
-        label = _label(name, "(bytes)")
         content = bytes(source)
         _warn_if_a_path(content)
+        if name is None:
+            return (b"(bytes)", "(bytes)", content)
+        label = _label(name, "(bytes)")
         return (os.fsencode(label), label, content)
     given = _path_input(source)
     if name is not None:
@@ -337,19 +342,14 @@ def _source_input(source: Any, text: Any, name: Any) -> tuple:
 
 
 def _run_one(given: tuple, options: tuple, address_type: Any) -> list:
-    run = _tarnwell.run(
-        [given], *options, _tarnwell.usable_cores(), "*", [], Row, FileError, address_type
+    # A document in memory is read on the calling thread: no pool, no threads to count.
+    threads = 1 if given[2] is not None else _tarnwell.usable_cores()
+    found, errors, notices = _tarnwell.extract_one(
+        given, *options, threads, Row, FileError, address_type
     )
-    found: list = []
-    while True:
-        batch = run.take()
-        if batch is None:
-            break
-        found += batch
-    if run.errors:
-        error = run.errors[0]
-        raise _read_error(error.file, error.message)
-    for notice in run.notices:
+    if errors:
+        raise _read_error(*errors[0])
+    for notice in notices:
         warnings.warn(f"{notice.file}: {notice.message}", NoticeWarning, stacklevel=3)
     return found
 

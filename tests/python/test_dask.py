@@ -122,3 +122,8 @@ def test_the_readme_recipe_runs_as_a_script_on_a_local_cluster_and_a_scheduler(l
         assert records[0] == ["file", "line", "block", "text"]
         assert [(f, int(n), t) for f, n, _, t in records[1:]] == [
             (f, n, t) for f, n, _, t in expected]
+
+
+def test_the_readme_shows_the_recipe_script_as_it_is():
+    readme = (RECIPE.parents[2] / "README.md").read_text(encoding="utf-8")
+    assert "```python\n" + RECIPE.read_text(encoding="utf-8") + "```\n" in readme
