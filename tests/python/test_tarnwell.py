@@ -1,5 +1,6 @@
 """The Python module against the command line: the same rows, in the same order."""
 
+import _thread
 import errno
 import io
 import os
@@ -7,9 +8,11 @@ import pathlib
 import pickle
 import pydoc
 import re
+import shutil
 import subprocess
 import tarfile
 import threading
+import time
 import warnings
 
 import pytest
@@ -244,3 +247,45 @@ def test_help_reads_well():
                  "__version__"):
         assert stub in stubs.read_text(), stub
     assert pathlib.Path(tarnwell.__file__).with_name("py.typed").exists()
+
+
+@pytest.fixture(scope="module")
+def scan(tmp_path_factory):
+    """A letter scanned at 300 dpi, one page, and the same page six times in one TIFF."""
+    font = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    if not shutil.which("convert") or not os.path.exists(font):
+        pytest.skip("ImageMagick's convert or the Liberation fonts are missing")
+    folder = tmp_path_factory.mktemp("scan")
+    page, pages = folder / "page.tif", folder / "pages.tif"
+    subprocess.run(
+        ["convert", "-size", "2550x3300", "xc:white", "-font", font, "-pointsize", "48",
+         "-fill", "black",
+         "-annotate", "+200+400", "Jane Roe", "-annotate", "+200+470", "1 Elm Street",
+         "-annotate", "+200+540", "Albany, NY 12210", "-density", "300", "-units",
+         "PixelsPerInch", "-compress", "Group4", str(page)], check=True)
+    subprocess.run(["convert", *[str(page)] * 6, "-compress", "Group4", str(pages)], check=True)
+    return str(page), str(pages)
+
+
+def test_ctrl_c_and_a_dropped_iterator_stop_a_scan_between_pages(scan):
+    page, pages = scan
+    started = time.monotonic()
+    assert [r.text for r in tarnwell.extract(page)] == ["Albany, NY 12210"]
+    one_page = time.monotonic() - started
+    with open(pages, "rb") as f:
+        content = f.read()
+    # Six pages take six times one page; stopped during the first, the call returns after
+    # at most the page being read.
+    for source in (pages, content):
+        timer = threading.Timer(0.2 * one_page, _thread.interrupt_main)
+        started = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            tarnwell.extract(source)
+        assert time.monotonic() - started < 3 * one_page
+        timer.join()
+    rows = tarnwell.extract_files([pages, pages], threads=2)
+    time.sleep(0.2 * one_page)
+    started = time.monotonic()
+    del rows
+    assert time.monotonic() - started < 2 * one_page
