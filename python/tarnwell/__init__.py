@@ -503,12 +503,15 @@ _COLUMNS = {
 
 
 def _frame(kind: type, items: Sequence[tuple]) -> Any:
+    """The frame built column by column: each column is converted once, to its dtype."""
     import pandas
 
     columns = _COLUMNS[kind]
-    names = [column for column, _ in columns]
-    frame = pandas.DataFrame.from_records(list(items), columns=names)
-    return frame.astype(dict(columns))
+    values = list(zip(*items)) if items else [()] * len(columns)
+    return pandas.DataFrame(
+        {name: pandas.array(list(column), dtype=dtype)
+         for (name, dtype), column in zip(columns, values)}
+    )
 
 
 def to_pandas(items: Iterable[Union[Row, Address, FileError]], kind: Optional[type] = None) -> Any:

@@ -116,8 +116,9 @@ def test_the_readme_recipe_runs_as_a_script_on_a_local_cluster_and_a_scheduler(l
              *extra],
             capture_output=True, text=True, timeout=240, check=False)
         assert done.returncode == 2, done.stderr
-        assert done.stderr.splitlines()[-1] == (
-            os.path.join(letters, "05", "locked.pdf") + ": encrypted PDF")
+        # Among Dask's own log lines.
+        assert os.path.join(letters, "05", "locked.pdf") + ": encrypted PDF" in (
+            done.stderr.splitlines())
         records = list(csv.reader(io.StringIO(done.stdout)))
         assert records[0] == ["file", "line", "block", "text"]
         assert [(f, int(n), t) for f, n, _, t in records[1:]] == [
