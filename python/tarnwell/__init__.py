@@ -299,7 +299,7 @@ def _path_input(path: Any) -> tuple:
 def _warn_if_a_path(content: bytes) -> None:
     """Bytes are a document: bytes that name an existing file were most likely meant as
     its path, and would give no rows without a word."""
-    if len(content) <= 4096 and b"\0" not in content and b"\n" not in content:
+    if len(content) <= 4096 and b"\n" not in content and b"\0" not in content:
         try:
             exists = os.path.exists(content)
         except (OSError, ValueError):
@@ -380,6 +380,10 @@ def extract(
     binary file, a binary member of an archive) gives no rows and a NoticeWarning.
     """
     options = _options(mode, above, below, strict, raw)
+    if type(source) is bytes and text is None and name is None and b"\n" in source[:4096]:
+        # The common case of a document in memory, kept short: bytes with a line break
+        # name no file.
+        return _run_one((b"(bytes)", "(bytes)", source), options, None)
     return _run_one(_source_input(source, text, name), options, None)
 
 
