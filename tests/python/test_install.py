@@ -27,6 +27,10 @@ def _run_clean(command, **env):
     """`command` without this test's PYTHONPATH: only what the interpreter finds itself."""
     clean = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PYTHONDONTWRITEBYTECODE": "1",
              **env}
+    # A sanitized module needs the sanitizers' runtime loaded first (see CMakeLists.txt).
+    for name in ("LD_PRELOAD", "ASAN_OPTIONS"):
+        if name in os.environ:
+            clean[name] = os.environ[name]
     return subprocess.run(command, env=clean, capture_output=True, text=True, check=False)
 
 
@@ -66,7 +70,8 @@ def test_pip_wheel_builds_from_a_checkout_offline(tmp_path, version):
         [sys.executable, "-m", "pip", "wheel", "--no-deps", "--no-index", "-w", str(wheels),
          "."],
         cwd=checkout, capture_output=True, text=True, check=False,
-        env={**os.environ, "PIP_NO_INPUT": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1"})
+        env={**{k: v for k, v in os.environ.items() if k != "LD_PRELOAD"},
+             "PIP_NO_INPUT": "1", "PIP_DISABLE_PIP_VERSION_CHECK": "1"})
     assert done.returncode == 0, done.stdout[-3000:] + done.stderr[-3000:]
     [wheel] = list(wheels.glob(f"tarnwell-{version}-*.whl"))
     with zipfile.ZipFile(wheel) as archive:
