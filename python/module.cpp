@@ -145,8 +145,8 @@ class BatchSink final : public RunSink, public ErrorReporter {
         seen_.clear();
     }
     // An archive's members begin as "ARCHIVE/MEMBER", the archive itself as its own name.
-    void BeginFile(int, std::string_view name) override {
-        const std::string& input = inputs_[current_].name;
+    void BeginFile(int position, std::string_view name) override {
+        const std::string& input = inputs_[static_cast<std::size_t>(position - 1)].name;
         member_ = kNoMember;
         if (name.size() > input.size() && name.starts_with(input)) {
             batch_.members.emplace_back(name.substr(input.size()));
