@@ -46,12 +46,14 @@ TEST(Package, LintianFindsNoErrorAndNoWarning) {
             // Byte-compiled on installation and cleaned on removal, as Debian's Python
             // packages are; the OCR data recommended, as by the command line's package.
             const std::string deb = entry.path().string();
-            EXPECT_EQ(RunCommand({"dpkg-deb", "-f", deb, "Recommends"}).output,
+            EXPECT_EQ(RunCommand({"/usr/bin/dpkg-deb", "-f", deb, "Recommends"}).output,
                       "tesseract-ocr-eng\n");
-            EXPECT_NE(RunCommand({"dpkg-deb", "-I", deb, "postinst"}).output.find("py3compile -p"),
+            EXPECT_NE(RunCommand({"/usr/bin/dpkg-deb", "-I", deb, "postinst"})
+                          .output.find("py3compile -p"),
                       std::string::npos);
-            EXPECT_NE(RunCommand({"dpkg-deb", "-I", deb, "prerm"}).output.find("py3clean -p"),
-                      std::string::npos);
+            EXPECT_NE(
+                RunCommand({"/usr/bin/dpkg-deb", "-I", deb, "prerm"}).output.find("py3clean -p"),
+                std::string::npos);
         }
     }
     EXPECT_EQ(pack.status, 0) << pack.output;
