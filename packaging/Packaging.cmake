@@ -143,13 +143,21 @@ or below it, out of text files, PDFs, Word and OpenDocument files,
 spreadsheets and presentations, web pages, e-mails, archives and
 scanned letters (through OCR).
 .
-This package holds the Python 3 module tarnwell: extract() of a file or
-of a document in memory, and extract_files() over many files on the
-engine's threads, for data pipelines such as Dask.")
+This package holds the Python 3 module tarnwell: rows and address objects
+(city, state, ZIP code) of a file, of text or of a document in memory,
+many files on the engine's threads, pandas DataFrames and a Dask reader
+for data pipelines.")
 # Scans are read with Tesseract's English data; without it they are reported, not read.
 set(CPACK_DEBIAN_EXTRACT_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "tarnwell-extract (= ${tarnwell_deb_version})")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # The module is built for this interpreter's version and ABI.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${TARNWELL_PYTHON_DEPENDS}")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "tesseract-ocr-eng")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-pandas, python3-dask, python3-distributed")
+# Byte-compiled on installation and cleaned on removal, as Debian's Python packages are.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/python3-tarnwell/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/python3-tarnwell/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,7 +1,8 @@
 // The extension module behind the Python package `tarnwell`: runs the engine's thread pool
-// over paths and documents in memory, and hands the rows to Python as they come, in input
-// order. The pool runs on a thread of its own without the interpreter's lock; Python only
-// waits for whole batches of rows.
+// over paths and documents in memory, and hands the rows (or the addresses they make) to
+// Python as they come, in input order. The pool runs on a thread of its own without the
+// interpreter's lock, and Python only waits for whole batches of rows; a document in memory
+// is read on the calling thread instead, which costs no thread for a small one.
 #include <Python.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -20,9 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/Globs.h"
 #include "engine/ModeSource.h"
 #include "engine/OpenInput.h"
 #include "engine/Scan.h"
+#include "engine/StrictZip.h"
 #include "engine/Text.h"
 #include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"
@@ -36,27 +39,34 @@ namespace {
 
 using namespace tarnwell;
 
-// Rows of whole files, ready for Python, and the failures met on the way.
+// Rows of whole files, ready for Python, and the failures and notices met on the way.
 struct Batch {
     struct Row {
         std::uint32_t input;  // position in the run's inputs, from 0
         std::uint32_t size;   // of its bytes in `text`
         std::uint64_t line;
         std::uint64_t block;
+        std::uint64_t anchor;  // the line of its group's ZIP line
+        std::uint32_t member;  // its archive member in `members`, or kNoMember
     };
     struct Error {
         std::uint32_t input;  // none (-1) for a folder that could not be listed
         std::string name;     // for an input that is no input of the run
+        std::uint32_t member;
         std::string description;
+        bool notice;  // a file passed over (a binary file), not a failure
     };
     std::string text;  // the rows' bytes, one after the other
     std::vector<Row> rows;
     std::vector<Error> errors;
+    // Archive members, each as what follows its archive's name ("/letter.txt").
+    std::vector<std::string> members;
 
     std::size_t Cost() const { return text.size() + rows.size() * sizeof(Row); }
 };
 
 constexpr std::uint32_t kNoInput = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t kNoMember = static_cast<std::uint32_t>(-1);
 constexpr std::size_t kBatchBytes = std::size_t(256) << 10;
 // Batches Python has not taken yet wait up to about this much; past it the run waits.
 constexpr std::size_t kMostWaitingBytes = std::size_t(64) << 20;
@@ -64,10 +74,14 @@ constexpr std::size_t kMostWaitingBytes = std::size_t(64) << 20;
 // Hands batches from the run's thread to Python's.
 class Channel {
   public:
+    // Unbounded: nobody takes batches before the run ends (a run on the calling thread).
+    explicit Channel(bool unbounded) : unbounded_(unbounded) {}
+
     // Throws OperationAbandoned once Python no longer wants the rows.
     void Push(Batch&& batch) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return cancelled_ || waitingBytes_ < kMostWaitingBytes; });
+        changed_.wait(
+            lock, [&] { return cancelled_ || unbounded_ || waitingBytes_ < kMostWaitingBytes; });
         if (cancelled_) throw OperationAbandoned();
         waitingBytes_ += batch.Cost();
         batches_.push_back(std::move(batch));
@@ -106,6 +120,7 @@ class Channel {
     }
 
   private:
+    const bool unbounded_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Batch> batches_;
@@ -115,18 +130,28 @@ class Channel {
     std::exception_ptr failure_;
 };
 
-// Receives the run in input order and publishes whole files: the rows of a file whose
-// reading fails part-way are taken back before Python sees any of them.
+// Receives the run in input order and publishes whole files: the rows of a file (or of an
+// archive member) whose reading fails part-way are taken back before Python sees any of
+// them.
 class BatchSink final : public RunSink, public ErrorReporter {
   public:
-    explicit BatchSink(Channel& channel) : channel_(channel) {}
+    BatchSink(Channel& channel, const std::vector<RunInput>& inputs)
+        : channel_(channel), inputs_(inputs) {}
 
     void SelectInput(int position, std::string_view) override {
         if (batch_.Cost() >= kBatchBytes) Publish();
         current_ = static_cast<std::uint32_t>(position - 1);
+        member_ = kNoMember;
         seen_.clear();
     }
-    void BeginFile(int, std::string_view) override {
+    // An archive's members begin as "ARCHIVE/MEMBER", the archive itself as its own name.
+    void BeginFile(int position, std::string_view name) override {
+        const std::string& input = inputs_[static_cast<std::size_t>(position - 1)].name;
+        member_ = kNoMember;
+        if (name.size() > input.size() && name.starts_with(input)) {
+            batch_.members.emplace_back(name.substr(input.size()));
+            member_ = static_cast<std::uint32_t>(batch_.members.size() - 1);
+        }
         fileRows_ = batch_.rows.size();
         fileText_ = batch_.text.size();
         fileBlock_ = block_;
@@ -135,8 +160,8 @@ class BatchSink final : public RunSink, public ErrorReporter {
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
         if (origin.groupStart || block_ == 0) ++block_;
         batch_.text.append(row);
-        batch_.rows.push_back(
-            {current_, static_cast<std::uint32_t>(row.size()), origin.line, block_});
+        batch_.rows.push_back({current_, static_cast<std::uint32_t>(row.size()), origin.line,
+                               block_, origin.anchorLine, member_});
         if (batch_.rows.size() % 4096 == 0 && channel_.Cancelled()) throw OperationAbandoned();
     }
     void TakeBackFileRows() override {
@@ -145,23 +170,26 @@ class BatchSink final : public RunSink, public ErrorReporter {
         block_ = fileBlock_;
     }
     ErrorReporter& Reporter() override { return *this; }
-    // A cause is listed once per input, however often it recurs.
+    // A cause is listed once per input (or member), however often it recurs.
     void Report(const ErrorReportEntry& entry) override {
-        if (seen_.insert(entry.description).second) {
-            batch_.errors.push_back({current_, {}, entry.description});
+        const std::string& member = member_ == kNoMember ? std::string() : batch_.members[member_];
+        if (seen_.insert(member + '\0' + entry.description).second) {
+            batch_.errors.push_back({current_, {}, member_, entry.description, entry.notice});
         }
     }
     void Publish() {
         if (batch_.rows.empty() && batch_.errors.empty()) return;
         channel_.Push(std::move(batch_));
         batch_ = Batch{};
+        member_ = kNoMember;
     }
-    Batch& Pending() { return batch_; }
 
   private:
     Channel& channel_;
+    const std::vector<RunInput>& inputs_;
     Batch batch_;
     std::uint32_t current_ = 0;
+    std::uint32_t member_ = kNoMember;
     std::size_t fileRows_ = 0;
     std::size_t fileText_ = 0;
     std::uint64_t block_ = 0;
@@ -177,6 +205,20 @@ struct RunOptions {
     bool raw = false;
     int threads = 1;
     std::string ext = "*";
+    std::vector<std::string> globs;  // as --glob: "PATTERN", "!PATTERN"
+};
+
+// Files (and archive members) `ext` and the globs take, by name and by path below the
+// folder given (or in the archive), as on the command line.
+struct Choice {
+    std::string pattern;
+    Globs globs;
+    bool Takes(std::string_view path) const {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string_view name =
+            slash == std::string_view::npos ? path : path.substr(slash + 1);
+        return AddFolder::WildcardMatch(pattern, name) && globs.Takes(path);
+    }
 };
 
 // One input as Python gave it: a path (a folder adds the files of its tree), or a document
@@ -192,21 +234,27 @@ struct GivenInput {
 class FolderFiles : public ErrorReporter, public Yielder {
   public:
     explicit FolderFiles(Batch& failures) : failures_(failures) {}
-    std::vector<std::string> List(const std::string& folder, const std::string& ext) {
+    std::vector<std::string> List(const std::string& folder, const Choice& choice) {
         platform::PosixFileSystem files;
         PathList list;
         Trap trap(*this, tags::kPushButton5);
         name_ = folder;
         AddFolder::AddFolderTreeToList(
-            list, files, *this, *this, folder, "*." + ext, &trap,
+            list, files, *this, *this, folder, choice.pattern, &trap,
             [this](const std::string& unlisted, const std::error_code& why) {
-                failures_.errors.push_back(
-                    {kNoInput, unlisted, "cannot list this folder: " + why.message()});
+                failures_.errors.push_back({kNoInput, unlisted, kNoMember,
+                                            "cannot list this folder: " + why.message(), false});
             });
-        return list.TakePaths();
+        std::vector<std::string> found = list.TakePaths();
+        if (choice.globs.Empty()) return found;
+        std::vector<std::string> taken;
+        for (std::string& file : found) {
+            if (choice.globs.Takes(PathBelow(folder, file))) taken.push_back(std::move(file));
+        }
+        return taken;
     }
     void Report(const ErrorReportEntry& entry) override {
-        failures_.errors.push_back({kNoInput, name_, entry.description});
+        failures_.errors.push_back({kNoInput, name_, kNoMember, entry.description, entry.notice});
     }
     void Yield() override {}
     bool DoesNothing() const override { return true; }
@@ -221,45 +269,117 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Python's str of bytes the engine gives: UTF-8 where they are valid UTF-8, else read as
+// Windows-1252 (as rows are).
+py::object TextOf(std::string_view bytes) {
+    PyObject* text =
+        PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), nullptr);
+    if (text == nullptr) {
+        PyErr_Clear();
+        const std::string utf8 = RowToUtf8(bytes);
+        text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
+        if (text == nullptr) throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::object>(text);
+}
+
+py::object NumberOf(std::uint64_t value) {
+    PyObject* number = PyLong_FromUnsignedLongLong(value);
+    if (number == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(number);
+}
+
+// A named tuple of `type` holding `items`, made as the tuple it is.
+py::object MakeTuple(const py::object& type, std::initializer_list<py::object> items) {
+    auto* tupleType = reinterpret_cast<PyTypeObject*>(type.ptr());
+    PyObject* made = tupleType->tp_alloc(tupleType, static_cast<Py_ssize_t>(items.size()));
+    if (made == nullptr) throw py::error_already_set();
+    Py_ssize_t at = 0;
+    for (const py::object& item : items) {
+        PyTuple_SET_ITEM(made, at++, py::object(item).release().ptr());
+    }
+    return py::reinterpret_steal<py::object>(made);
+}
+
+// The last space-separated word of a line; empty when it holds only spaces.
+std::string_view LastWord(std::string_view line) {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end == std::string_view::npos) return {};
+    const std::size_t space = line.rfind(' ', end);
+    const std::size_t begin = space == std::string_view::npos ? 0 : space + 1;
+    return line.substr(begin, end + 1 - begin);
+}
+
+// What Python makes of the run: rows, or one address per group of rows.
+struct Types {
+    py::object row;      // Row(file, line, block, text)
+    py::object error;    // FileError(file, message)
+    py::object address;  // Address(file, line, text, street, city, state, zip, zip5, start,
+                         // end); none: the run gives rows
+};
+
 // The rows of a run, in input order, as Python's iterator; `errors` lists the inputs that
-// could not be read, as the iteration reaches them.
+// could not be read, `notices` those passed over (a binary file), as the iteration reaches
+// them.
 class Rows {
   public:
-    Rows(std::vector<GivenInput> given, RunOptions options, py::object rowType,
-         py::object errorType)
+    // `here`: the run is done on the calling thread before this returns (for documents in
+    // memory: nothing there waits on a device), else on a thread of its own.
+    Rows(std::vector<GivenInput> given, RunOptions options, Types types, bool here)
         : given_(std::move(given)),
           options_(std::move(options)),
-          rowType_(std::move(rowType)),
-          errorType_(std::move(errorType)),
+          types_(std::move(types)),
           mode_(options_.mode, options_.above, options_.below, options_.strict),
-          sink_(channel_) {
-        runner_ = std::thread([this] { Run(); });
+          channel_(here),
+          sink_(channel_, inputs_),
+          here_(here) {
+        if (here_) {
+            {
+                py::gil_scoped_release unlocked;
+                Run();
+            }
+            if (interrupted_.type != nullptr) {
+                PyErr_Restore(interrupted_.type, interrupted_.value, interrupted_.trace);
+                throw py::error_already_set();
+            }
+        } else {
+            runner_ = std::thread([this] { Run(); });
+        }
     }
     ~Rows() {
         channel_.Cancel();
-        py::gil_scoped_release unlocked;
-        if (runner_.joinable()) runner_.join();
+        if (runner_.joinable()) {
+            py::gil_scoped_release unlocked;
+            runner_.join();
+        }
     }
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;
 
-    // The rows of the next batch, as a list of Row (empty when the batch held failures
-    // only); None at the end of the run.
+    // The rows (or addresses) of the next batch as a list (empty when the batch held
+    // failures only); None at the end of the run.
     py::object Take() {
         if (!TakeBatch()) return py::none();
-        py::list rows(batch_.rows.size());
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < batch_.rows.size(); ++i) {
-            const Batch::Row& row = batch_.rows[i];
-            PyList_SET_ITEM(
-                rows.ptr(), static_cast<Py_ssize_t>(i),
-                MakeRow(row, std::string_view(batch_.text.data() + at, row.size)).release().ptr());
-            at += row.size;
-        }
+        py::list made = types_.address ? Addresses() : RowList();
         batch_ = Batch{};
-        return rows;
+        members_.clear();
+        return made;
+    }
+    // Everything the run gives, in one list.
+    py::list TakeAll() {
+        py::list all;
+        for (;;) {
+            py::object batch = Take();
+            if (batch.is_none()) return all;
+            if (all.empty()) {
+                all = py::reinterpret_steal<py::list>(batch.release());
+            } else {
+                for (const py::handle item : batch) all.append(item);
+            }
+        }
     }
     py::list Errors() const { return errors_; }
+    py::list Notices() const { return notices_; }
 
   private:
     // On the run's thread: the folders listed, then the pool over the inputs.
@@ -267,10 +387,11 @@ class Rows {
         try {
             Batch failures;
             FolderFiles folders(failures);
+            const Choice choice{"*." + options_.ext, Globs(options_.globs)};
             for (std::size_t i = 0; i < given_.size(); ++i) {
                 GivenInput& input = given_[i];
                 if (!input.content && IsFolder(input.path)) {
-                    for (std::string& file : folders.List(input.path, options_.ext)) {
+                    for (std::string& file : folders.List(input.path, choice)) {
                         inputs_.push_back({std::move(file), std::nullopt, true});
                         origins_.push_back(kNoInput);
                     }
@@ -285,6 +406,24 @@ class Rows {
             ParallelLimits limits;
             limits.threads = options_.threads;
             limits.input.documents = !options_.raw;
+            if (options_.ext != "*" || !choice.globs.Empty()) {
+                limits.input.takesMember = [&choice](std::string_view member) {
+                    return choice.Takes(member);
+                };
+            }
+            // Between the pages of a scan, the run stops when Python no longer wants it (the
+            // iterator dropped, Ctrl-C); on the calling thread, Python's signals are
+            // answered there.
+            limits.input.readingScan = [this](const std::string&, int, bool) {
+                if (here_) {
+                    py::gil_scoped_acquire locked;
+                    if (PyErr_CheckSignals() != 0) {
+                        PyErr_Fetch(&interrupted_.type, &interrupted_.value, &interrupted_.trace);
+                        channel_.Cancel();
+                    }
+                }
+                if (channel_.Cancelled()) throw OperationAbandoned();
+            };
             RunExtractionInParallel(inputs_, sink_, mode_, limits);
             sink_.Publish();
             channel_.Close();
@@ -301,7 +440,9 @@ class Rows {
         for (;;) {
             bool ready = false;
             std::optional<Batch> batch;
-            {
+            if (here_) {
+                batch = channel_.Pop(std::chrono::milliseconds(0), ready);
+            } else {
                 py::gil_scoped_release unlocked;
                 batch = channel_.Pop(std::chrono::milliseconds(100), ready);
             }
@@ -320,15 +461,18 @@ class Rows {
                     error.input == kNoInput
                         ? py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
                               error.name.data(), static_cast<Py_ssize_t>(error.name.size())))
-                        : NameOf(error.input);
-                errors_.append(errorType_(name, error.description));
+                        : NameOf(error.input, error.member);
+                if (!name) throw py::error_already_set();
+                (error.notice ? notices_ : errors_)
+                    .append(types_.error(name, TextOf(error.description)));
             }
             return true;
         }
     }
 
-    // The `file` of the rows of an input: the name Python gave, or a listed file's path.
-    py::object NameOf(std::uint32_t input) {
+    // The `file` of the rows of an input: the name Python gave, or a listed file's path;
+    // an archive member's is its archive's followed by "/MEMBER".
+    py::object NameOf(std::uint32_t input, std::uint32_t member) {
         if (names_.size() < inputs_.size()) names_.resize(inputs_.size());
         py::object& name = names_[input];
         if (!name) {
@@ -341,86 +485,211 @@ class Rows {
                 if (!name) throw py::error_already_set();
             }
         }
-        return name;
+        if (member == kNoMember) return name;
+        if (members_.size() < batch_.members.size()) members_.resize(batch_.members.size());
+        py::object& named = members_[member];
+        if (!named) {
+            const std::string& suffix = batch_.members[member];
+            py::object rest = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(
+                suffix.data(), static_cast<Py_ssize_t>(suffix.size())));
+            if (!rest) throw py::error_already_set();
+            named = py::reinterpret_steal<py::object>(PyUnicode_Concat(name.ptr(), rest.ptr()));
+            if (!named) throw py::error_already_set();
+        }
+        return named;
     }
 
-    // A Row, made as the tuple it is: its type is a named tuple.
-    py::object MakeRow(const Batch::Row& row, std::string_view bytes) {
-        // Rows are read as UTF-8 where they are valid UTF-8, else as Windows-1252.
-        PyObject* text =
-            PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), nullptr);
-        if (text == nullptr) {
-            PyErr_Clear();
-            const std::string utf8 = RowToUtf8(bytes);
-            text = PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), nullptr);
-            if (text == nullptr) throw py::error_already_set();
+    py::list RowList() {
+        py::list rows(batch_.rows.size());
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < batch_.rows.size(); ++i) {
+            const Batch::Row& row = batch_.rows[i];
+            py::object made = MakeTuple(
+                types_.row, {NameOf(row.input, row.member), NumberOf(row.line), NumberOf(row.block),
+                             TextOf({batch_.text.data() + at, row.size})});
+            PyList_SET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i), made.release().ptr());
+            at += row.size;
         }
-        py::object textObject = py::reinterpret_steal<py::object>(text);
-        py::object line = py::reinterpret_steal<py::object>(PyLong_FromUnsignedLongLong(row.line));
-        py::object block =
-            py::reinterpret_steal<py::object>(PyLong_FromUnsignedLongLong(row.block));
-        if (!line || !block) throw py::error_already_set();
-        py::object file = NameOf(row.input);
-        auto* type = reinterpret_cast<PyTypeObject*>(rowType_.ptr());
-        PyObject* made = type->tp_alloc(type, 4);
-        if (made == nullptr) throw py::error_already_set();
-        PyTuple_SET_ITEM(made, 0, file.release().ptr());
-        PyTuple_SET_ITEM(made, 1, line.release().ptr());
-        PyTuple_SET_ITEM(made, 2, block.release().ptr());
-        PyTuple_SET_ITEM(made, 3, textObject.release().ptr());
-        return py::reinterpret_steal<py::object>(made);
+        return rows;
+    }
+
+    // One Address per group: the ZIP line and the lines right above it up to a blank one,
+    // joined by LF, and the parts read from the ZIP line.
+    py::list Addresses() {
+        py::list addresses;
+        std::size_t at = 0;
+        std::size_t i = 0;
+        std::string text;
+        while (i < batch_.rows.size()) {
+            const Batch::Row& first = batch_.rows[i];
+            text.clear();
+            bool kept = false;
+            std::string_view zipLine;
+            std::size_t end = i;
+            for (; end < batch_.rows.size() && batch_.rows[end].block == first.block; ++end) {
+                const Batch::Row& row = batch_.rows[end];
+                const std::string_view bytes(batch_.text.data() + at, row.size);
+                at += row.size;
+                if (row.line < row.anchor &&
+                    bytes.find_first_not_of(" \t") == std::string_view::npos) {
+                    text.clear();
+                    kept = false;
+                    continue;
+                }
+                if (kept) text.push_back('\n');
+                text += bytes;
+                kept = true;
+                if (row.line == row.anchor || row.anchor == 0) zipLine = bytes;
+            }
+            Zip::ZipLineParts parts;
+            std::string_view city, state, zip = LastWord(zipLine);
+            std::string_view zip5;
+            if (Zip::ReadZipLine(zipLine, parts)) {
+                city = parts.city;
+                state = parts.state;
+                zip = parts.zip;
+                zip5 = parts.zip5;
+            }
+            const py::object none = py::none();
+            addresses.append(MakeTuple(
+                types_.address,
+                {NameOf(first.input, first.member),
+                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text), TextOf({}),
+                 TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none, none}));
+            i = end;
+        }
+        return addresses;
     }
 
     std::vector<GivenInput> given_;
     RunOptions options_;
-    py::object rowType_;
-    py::object errorType_;
+    Types types_;
     FixedModeSource mode_;
+    std::vector<RunInput> inputs_;  // written by the run's thread before the run
     Channel channel_;
     BatchSink sink_;
-    std::vector<RunInput> inputs_;        // written by the run's thread before the run
+    const bool here_;
+    struct {
+        PyObject* type = nullptr;
+        PyObject* value = nullptr;
+        PyObject* trace = nullptr;
+    } interrupted_;  // what a signal raised during a run on the calling thread (Ctrl-C)
     std::vector<std::uint32_t> origins_;  // per input: its GivenInput, or kNoInput when listed
     std::vector<py::object> names_;       // per input: its `file`, made when first needed
+    std::vector<py::object> members_;     // per member of the batch: its `file`
     py::list errors_;
+    py::list notices_;
     Batch batch_;
     std::thread runner_;
 };
+
+// An input as Python gives it: (the path's or name's bytes, the rows' file, the content as
+// bytes or None).
+GivenInput GivenOf(const py::handle& item) {
+    const auto entry = py::reinterpret_borrow<py::tuple>(item);
+    GivenInput input;
+    input.path = entry[0].cast<std::string>();
+    input.name = py::reinterpret_borrow<py::object>(entry[1]);
+    if (!entry[2].is_none()) input.content = entry[2].cast<std::string>();
+    return input;
+}
+
+// The cores this process may use, worked out once: reading the control group's quota costs
+// more than scanning a small document.
+int Cores() {
+    static const int cores = UsableCores();
+    return cores;
+}
 
 }  // namespace
 
 PYBIND11_MODULE(_tarnwell, m) {
     m.doc() = "The engine of tarnwell; use the package `tarnwell`, not this module.";
     py::class_<Rows>(m, "Run",
-                     "A run of the engine on threads of its own: take() gives the rows of its\n"
-                     "next batch of files, in input order, and None at its end; `errors` lists a\n"
-                     "FileError(file, message) for each input that could not be read, as take()\n"
-                     "reaches it.")
+                     "A run of the engine: take() gives the rows (or addresses) of its next\n"
+                     "batch of files, in input order, and None at its end; `errors` lists a\n"
+                     "FileError(file, message) for each input that could not be read and\n"
+                     "`notices` one for each input passed over, as take() reaches it.")
         .def("take", &Rows::Take)
         .def_property_readonly("errors", &Rows::Errors,
-                               "FileError(file, message) per input that could not be read");
+                               "FileError(file, message) per input that could not be read")
+        .def_property_readonly("notices", &Rows::Notices,
+                               "FileError(file, message) per input passed over");
     m.def(
         "run",
         [](const py::list& inputs, int mode, long long above, long long below, bool strict,
-           bool raw, int threads, const std::string& ext, py::object rowType,
-           py::object errorType) {
+           bool raw, int threads, const std::string& ext, const std::vector<std::string>& globs,
+           py::object rowType, py::object errorType, py::object addressType) {
             std::vector<GivenInput> given;
             given.reserve(inputs.size());
+            bool inMemory = !inputs.empty();
             for (const py::handle item : inputs) {
-                const auto entry = item.cast<py::tuple>();
-                GivenInput input;
-                input.path = entry[0].cast<std::string>();
-                input.name = py::reinterpret_borrow<py::object>(entry[1]);
-                if (!entry[2].is_none()) input.content = entry[2].cast<std::string>();
-                given.push_back(std::move(input));
+                given.push_back(GivenOf(item));
+                inMemory = inMemory && given.back().content.has_value();
             }
+            // Documents in memory are read one at a time on the calling thread: a document
+            // is never cut into ranges, so more threads would only wait.
+            if (inMemory) threads = 1;
             RunOptions options{
-                mode, std::to_string(above), std::to_string(below), strict, raw, threads, ext};
-            return new Rows(std::move(given), std::move(options), std::move(rowType),
-                            std::move(errorType));
+                mode, std::to_string(above), std::to_string(below), strict, raw, threads, ext,
+                globs};
+            Types types{std::move(rowType), std::move(errorType),
+                        addressType.is_none() ? py::object() : std::move(addressType)};
+            return new Rows(std::move(given), std::move(options), std::move(types), inMemory);
         },
         py::arg("inputs"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
-        py::arg("raw"), py::arg("threads"), py::arg("ext"), py::arg("row_type"),
-        py::arg("error_type"), py::return_value_policy::take_ownership);
-    m.def("usable_cores", &UsableCores,
-          "The cores this process may use: its CPU affinity, within its cgroup CPU quota.");
+        py::arg("raw"), py::arg("threads"), py::arg("ext"), py::arg("globs"), py::arg("row_type"),
+        py::arg("error_type"), py::arg("address_type"), py::return_value_policy::take_ownership);
+    m.def(
+        "extract_one",
+        [](const py::handle& input, int mode, long long above, long long below, bool strict,
+           bool raw, int threads, py::object rowType, py::object errorType,
+           py::object addressType) {
+            std::vector<GivenInput> given;
+            given.push_back(GivenOf(input));
+            const bool inMemory = given.back().content.has_value();
+            RunOptions options{mode,
+                               std::to_string(above),
+                               std::to_string(below),
+                               strict,
+                               raw,
+                               inMemory ? 1 : threads,
+                               "*",
+                               {}};
+            Types types{std::move(rowType), std::move(errorType),
+                        addressType.is_none() ? py::object() : std::move(addressType)};
+            Rows run(std::move(given), std::move(options), std::move(types), inMemory);
+            py::list found = run.TakeAll();
+            return py::make_tuple(found, run.Errors(), run.Notices());
+        },
+        py::arg("input"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
+        py::arg("raw"), py::arg("threads"), py::arg("row_type"), py::arg("error_type"),
+        py::arg("address_type"),
+        "One input's rows (or addresses), its failures and its notices, as (found, errors,\n"
+        "notices): the whole run, without an iterator.");
+    m.def(
+        "list_files",
+        [](const std::string& folder, const std::string& ext,
+           const std::vector<std::string>& globs) {
+            Batch failures;
+            std::vector<std::string> files;
+            {
+                py::gil_scoped_release unlocked;
+                FolderFiles folders(failures);
+                files = folders.List(folder, Choice{"*." + ext, Globs(globs)});
+            }
+            py::list listed;
+            for (const std::string& file : files) listed.append(py::bytes(file));
+            py::list unlisted;
+            for (const Batch::Error& error : failures.errors) {
+                unlisted.append(py::make_tuple(py::bytes(error.name), TextOf(error.description)));
+            }
+            return py::make_tuple(listed, unlisted);
+        },
+        py::arg("folder"), py::arg("ext"), py::arg("globs"),
+        "The files a run adds for `folder`, as the command line lists them, and the folders\n"
+        "that could not be listed as (folder, message).");
+    m.def("usable_cores", &Cores,
+          "The cores this process may use: its CPU affinity, within its cgroup CPU quota\n"
+          "(worked out once per process).");
 }

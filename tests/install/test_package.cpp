@@ -42,6 +42,19 @@ TEST(Package, LintianFindsNoErrorAndNoWarning) {
         lint.push_back(entry.path().string());
         const std::string name = entry.path().filename().string();
         made.insert(name.substr(0, name.find('_')));
+        if (name.starts_with("python3-tarnwell_")) {
+            // Byte-compiled on installation and cleaned on removal, as Debian's Python
+            // packages are; the OCR data recommended, as by the command line's package.
+            const std::string deb = entry.path().string();
+            EXPECT_EQ(RunCommand({"/usr/bin/dpkg-deb", "-f", deb, "Recommends"}).output,
+                      "tesseract-ocr-eng\n");
+            EXPECT_NE(RunCommand({"/usr/bin/dpkg-deb", "-I", deb, "postinst"})
+                          .output.find("py3compile -p"),
+                      std::string::npos);
+            EXPECT_NE(
+                RunCommand({"/usr/bin/dpkg-deb", "-I", deb, "prerm"}).output.find("py3clean -p"),
+                std::string::npos);
+        }
     }
     EXPECT_EQ(pack.status, 0) << pack.output;
     // One package per part: the command line, the window, the Python module.

@@ -1,9 +1,19 @@
 """The Python module against the command line: the same rows, in the same order."""
 
+import _thread
+import errno
+import io
 import os
 import pathlib
+import pickle
 import pydoc
+import re
+import shutil
+import subprocess
+import tarfile
 import threading
+import time
+import warnings
 
 import pytest
 
@@ -73,42 +83,134 @@ def test_rows_not_valid_utf8_are_read_as_windows_1252(tmp_path):
 
 
 @pytest.mark.parametrize(
-    "call",
+    "call, error",
     [
-        lambda p: tarnwell.extract(p, mode=0),
-        lambda p: tarnwell.extract(p, mode=11),
-        lambda p: tarnwell.extract(p, mode="3"),
-        lambda p: tarnwell.extract(p, mode=True),
-        lambda p: tarnwell.extract(p, mode=4, above=2**31),
-        lambda p: tarnwell.extract(p, below=1.5),
-        lambda p: tarnwell.extract(b"x 12345\n", name=""),
-        lambda p: tarnwell.extract(""),
-        lambda p: tarnwell.extract("a\0b"),
-        lambda p: tarnwell.extract_files([p], threads=0),
-        lambda p: tarnwell.extract_files([p], ext=""),
+        (lambda p: tarnwell.extract(p, mode=0), ValueError),
+        (lambda p: tarnwell.extract(p, mode=11), ValueError),
+        (lambda p: tarnwell.extract(p, mode=4, above=2**31), ValueError),
+        (lambda p: tarnwell.extract(p, mode=4, above=-3), ValueError),
+        (lambda p: tarnwell.extract(p, mode=7, below=-1), ValueError),
+        (lambda p: tarnwell.extract(b"x 12345\n", name=""), ValueError),
+        (lambda p: tarnwell.extract(""), ValueError),
+        (lambda p: tarnwell.extract("a\0b"), ValueError),
+        (lambda p: tarnwell.extract_files([p], threads=0), ValueError),
+        (lambda p: tarnwell.extract_files([p], ext=""), ValueError),
+        (lambda p: tarnwell.extract_files([p], glob=[""]), ValueError),
+        (lambda p: tarnwell.extract(p, mode="3"), TypeError),
+        (lambda p: tarnwell.extract(p, mode=True), TypeError),
+        (lambda p: tarnwell.extract(p, below=1.5), TypeError),
+        (lambda p: tarnwell.extract(p, above="x"), TypeError),
+        (lambda p: tarnwell.extract(b"x 12345\n", name=b"n"), TypeError),
+        (lambda p: tarnwell.extract(12), TypeError),
+        (lambda p: tarnwell.extract(), TypeError),
+        (lambda p: tarnwell.extract(p, text="Albany, NY 12210"), TypeError),
+        (lambda p: tarnwell.extract(text=b"Albany, NY 12210"), TypeError),
+        (lambda p: tarnwell.extract_files("letter.txt"), TypeError),
+        (lambda p: tarnwell.extract_files([p], threads="2"), TypeError),
+        (lambda p: tarnwell.extract_files([p], glob=[3]), TypeError),
     ],
 )
-def test_bad_options_raise_value_error(fixtures, call):
-    with pytest.raises(ValueError):
+def test_bad_options_raise_value_or_type_error(fixtures, call, error):
+    with pytest.raises(error):
         call(os.path.join(fixtures, "letter.txt"))
 
 
-def test_unreadable_sources_raise_for_the_whole_call(fixtures):
+def test_unreadable_sources_raise_the_standard_exceptions(fixtures, tmp_path):
+    unreadable = tmp_path / "locked.txt"
+    unreadable.write_text("Albany, NY 12210\n")
+    unreadable.chmod(0)
     cases = [
-        ("/nonexistent/a.txt", "No such file or directory"),
-        (os.path.join(fixtures, "documents", "encrypted.pdf"), "encrypted PDF"),
-        (fixtures, "a folder"),
+        ("/nonexistent/a.txt", "No such file or directory", FileNotFoundError, errno.ENOENT),
+        (os.path.join(fixtures, "documents", "encrypted.pdf"), "encrypted PDF", None, None),
+        (fixtures, "a folder", IsADirectoryError, errno.EISDIR),
     ]
-    for path, message in cases:
+    if os.geteuid() != 0:  # root reads every file
+        cases.append((str(unreadable), "Permission denied", PermissionError, errno.EACCES))
+    for path, message, kind, number in cases:
         with pytest.raises(tarnwell.ReadError) as raised:
             tarnwell.extract(path)
-        assert isinstance(raised.value, OSError)
-        assert raised.value.filename == path
-        assert str(raised.value).startswith(path + ": " + message)
-    with pytest.raises(TypeError):
-        tarnwell.extract(12)
-    with pytest.raises(TypeError):
-        tarnwell.extract_files("letter.txt")
+        error = raised.value
+        assert isinstance(error, OSError) and isinstance(error, kind or OSError)
+        assert (error.errno, error.filename) == (number, path)
+        assert str(error).startswith(path + ": " + message)
+        # As Dask ships it from a worker: the same error, with its file.
+        copy = pickle.loads(pickle.dumps(error))
+        assert type(copy) is type(error)
+        assert (copy.errno, copy.filename, str(copy)) == (error.errno, path, str(error))
+
+
+def test_text_is_given_by_keyword_and_a_str_is_always_a_path():
+    text = "Jane Roe\r\n1 Elm St\r\nAlbany, NY 12210\r\n"
+    assert tarnwell.extract(text=text, mode=3) == [
+        ("(text)", 1, 1, "Jane Roe"), ("(text)", 2, 1, "1 Elm St"), ("(text)", 3, 1, "Albany, NY 12210")
+    ]
+    assert tarnwell.extract(text="Caf\u00e9 du Parc, Dayton, OH 45402", name="menu")[0] == (
+        "menu", 1, 1, "Caf\u00e9 du Parc, Dayton, OH 45402")
+    with pytest.raises(FileNotFoundError):
+        tarnwell.extract("Albany, NY 12210\n")
+
+
+def test_bytes_naming_an_existing_file_warn_that_they_are_read_as_a_document(fixtures):
+    path = os.path.join(fixtures, "letter.txt")
+    with pytest.warns(UserWarning, match="pass a path as str"):
+        assert tarnwell.extract(os.fsencode(path)) == []
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tarnwell.extract(b"/no/such/file.txt")
+        tarnwell.extract(b"Albany, NY 12210\n")
+
+
+def test_version_is_the_command_lines():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", tarnwell.__version__)
+    version = subprocess.run([os.environ["TARNWELL_EXTRACT"], "--version"],
+                             capture_output=True, text=True, check=True).stdout
+    assert tarnwell.__version__ in version
+
+
+def _archive(tmp_path):
+    """letters.tar.gz: two letters, a binary member, and a letter in a sub-folder."""
+    members = {
+        "one.txt": b"Jane Roe\n1 Elm St\nAlbany, NY 12210\n",
+        "two.md": b"Bob\nDayton, OH 45402\n",
+        "sub/three.txt": b"Ann\nSalem, OR 97301\n",
+        "tool.bin": bytes(range(256)) * 20,
+    }
+    path = tmp_path / "letters.tar.gz"
+    with tarfile.open(path, "w:gz") as archive:
+        for name, content in members.items():
+            info = tarfile.TarInfo(name)
+            info.size = len(content)
+            archive.addfile(info, io.BytesIO(content))
+    return str(path)
+
+
+def test_archive_members_are_named_and_chosen_as_on_the_command_line(tmp_path):
+    path = _archive(tmp_path)
+    for options, arguments in [
+        ({}, []),
+        ({"ext": "md"}, ["--ext", "md"]),
+        ({"ext": ".txt"}, ["--ext", "txt"]),
+        ({"glob": "sub/*"}, ["--glob", "sub/*"]),
+        ({"glob": ["*.txt", "!three.txt"]}, ["--glob", "*.txt", "--glob", "!three.txt"]),
+    ]:
+        expected, _ = cli_rows("--mode", "2", *arguments, path)
+        assert expected and all(row[0].startswith(path + "/") for row in expected)
+        rows = tarnwell.extract_files([path], mode=2, **options)
+        assert list(rows) == expected, options
+        assert rows.errors == []
+    # One binary member is a notice: the other members' rows stay.
+    with pytest.warns(tarnwell.NoticeWarning, match="tool.bin: binary file skipped"):
+        rows = tarnwell.extract(path, mode=2)
+    assert rows == cli_rows("--mode", "2", path)[0]
+    with open(path, "rb") as f:
+        content = f.read()
+    with pytest.warns(tarnwell.NoticeWarning):
+        in_memory = tarnwell.extract(content, name="mail.tar.gz")
+    assert [r.file for r in in_memory] == ["mail.tar.gz/one.txt", "mail.tar.gz/two.md",
+                                           "mail.tar.gz/sub/three.txt"]
+    files = tarnwell.extract_files([path])
+    list(files)
+    assert files.notices == [(path + "/tool.bin", "binary file skipped")]
 
 
 def test_a_run_dropped_early_ends_and_others_go_on(fixtures):
@@ -137,8 +239,53 @@ def test_a_run_dropped_early_ends_and_others_go_on(fixtures):
 def test_help_reads_well():
     text = pydoc.render_doc(tarnwell, renderer=pydoc.plaintext)
     for word in ("extract(source", "extract_files(paths", "class Row", "FileError", "ReadError",
-                 "threads", "Windows-1252"):
+                 "threads", "Windows-1252", "addresses(source", "class Address", "to_pandas",
+                 "FileNotFoundError", "NoticeWarning"):
         assert word in text, word
     stubs = pathlib.Path(tarnwell.__file__).with_name("__init__.pyi")
-    assert "def extract_files(" in stubs.read_text()
+    for stub in ("def extract_files(", "def addresses(", "class Address(", "def to_pandas(",
+                 "__version__"):
+        assert stub in stubs.read_text(), stub
     assert pathlib.Path(tarnwell.__file__).with_name("py.typed").exists()
+
+
+@pytest.fixture(scope="module")
+def scan(tmp_path_factory):
+    """A letter scanned at 300 dpi, one page, and the same page six times in one TIFF."""
+    font = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+    if not shutil.which("convert") or not os.path.exists(font):
+        pytest.skip("ImageMagick's convert or the Liberation fonts are missing")
+    folder = tmp_path_factory.mktemp("scan")
+    page, pages = folder / "page.tif", folder / "pages.tif"
+    subprocess.run(
+        ["convert", "-size", "2550x3300", "xc:white", "-font", font, "-pointsize", "48",
+         "-fill", "black",
+         "-annotate", "+200+400", "Jane Roe", "-annotate", "+200+470", "1 Elm Street",
+         "-annotate", "+200+540", "Albany, NY 12210", "-density", "300", "-units",
+         "PixelsPerInch", "-compress", "Group4", str(page)], check=True)
+    subprocess.run(["convert", *[str(page)] * 6, "-compress", "Group4", str(pages)], check=True)
+    return str(page), str(pages)
+
+
+def test_ctrl_c_and_a_dropped_iterator_stop_a_scan_between_pages(scan):
+    page, pages = scan
+    started = time.monotonic()
+    assert [r.text for r in tarnwell.extract(page)] == ["Albany, NY 12210"]
+    one_page = time.monotonic() - started
+    with open(pages, "rb") as f:
+        content = f.read()
+    # Six pages take six times one page; stopped during the first, the call returns after
+    # at most the page being read.
+    for source in (pages, content):
+        timer = threading.Timer(0.2 * one_page, _thread.interrupt_main)
+        started = time.monotonic()
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            tarnwell.extract(source)
+        assert time.monotonic() - started < 3 * one_page
+        timer.join()
+    rows = tarnwell.extract_files([pages, pages], threads=2)
+    time.sleep(0.2 * one_page)
+    started = time.monotonic()
+    del rows
+    assert time.monotonic() - started < 2 * one_page
