@@ -232,7 +232,7 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
         return std::make_unique<FileSummary>(out, kind, options.nullAfterName,
                                              [&reporter] { return reporter.FailedReads(); });
     }
-    if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
+    if (options.format == "jsonl") return std::make_unique<JsonLines>(out, options.strict);
     if (options.format == "records") return std::make_unique<Records>(out);
     if (HoldsRows(options.format)) return std::make_unique<RowsOnly>(held);
     RowLines::Prefix prefix;

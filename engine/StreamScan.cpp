@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "engine/LineReader.h"
 #include "engine/MemoryBudget.h"
@@ -70,6 +71,7 @@ class WindowScan {
           canReread_(source.CanReadAt()),
           modeFixed_(!c.mode.CanChangeDuringRun()),
           yields_(!c.yielder.DoesNothing()),
+          strict_(c.zipRule == ZipRule::Strict),
           floorOffset_(range != nullptr ? range->begin : source.Offset()),
           first_(range != nullptr ? range->firstLine : 0),
           floor_(first_) {
@@ -98,7 +100,7 @@ class WindowScan {
             if (j > kLastLineIndex) throw Failure("Overflow");
             if (yields_) trap(184, [&] { c_.yielder.Yield(); });
             const std::string_view line = reader_.Line(j);
-            if (IsBlank(line) || !ZipTest::Test(line)) {  // [186], [190]
+            if (IsBlank(line) || !IsZipLine<ZipTest>(j, line)) {  // [186], [190]
                 Release(j);
                 continue;
             }
@@ -140,6 +142,34 @@ class WindowScan {
     }
 
   private:
+    template <class ZipTest>
+    bool IsZipLine(std::int64_t j, std::string_view line) {
+        if constexpr (std::is_same_v<ZipTest, Zip::StrictZipTest>) {
+            return Zip::MayBeStrictZipLine(line) && Zip::IsStrictZipLine(StrictContext(j));
+        } else {
+            return ZipTest::Test(line);
+        }
+    }
+
+    // The lines around line j that the strict rule reads: the line below is read now (the
+    // loop takes it from the held lines next), the lines above are held (see Release).
+    Zip::LineContext StrictContext(std::int64_t j) {
+        if (!reader_.Holds(j + 1)) reader_.ReadLine();
+        Zip::LineContext context;
+        context.line = reader_.Line(j);
+        for (std::int64_t i = j - 1;
+             i >= first_ && i >= reader_.FirstHeld() && context.aboveCount < 3; --i) {
+            const std::string_view above = reader_.Line(i);
+            if (Zip::IsBlankForAddress(above)) break;
+            context.above[static_cast<std::size_t>(context.aboveCount++)] = above;
+        }
+        if (reader_.Holds(j + 1)) {
+            context.below = reader_.Line(j + 1);
+            context.hasBelow = true;
+        }
+        return context;
+    }
+
     void Send(int line, std::string_view row, const RowOrigin& origin) {
         c_.trap(line, [&] { c_.sink.AppendScannedRow(row, origin); });
     }
@@ -199,6 +229,8 @@ class WindowScan {
                 limits_.maxHeldBytes) {
             from = j + 1;
         }
+        // The strict rule reads the three lines above the next line too.
+        if (strict_) from = std::min(from, j - 2);
         reader_.DropBefore(from);
     }
 
@@ -216,6 +248,7 @@ class WindowScan {
     std::int64_t knownAbove_ = -1;
     std::uint64_t readAtChange_ = 0;
     const bool yields_;
+    const bool strict_;
     Zip::CountCache counts_;
     KeepRule keep_;
     std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source
