@@ -430,10 +430,14 @@ struct Set {
         parts.zip5 += zipRight;
         parts.all += streetRight && cityRight && stateRight && zipRight;
         if (showMisses && !(streetRight && cityRight && stateRight && zipRight)) {
-            std::printf("parts wrong:   %s | street '%s' city '%.*s' state '%.*s' zip5 '%s'\n",
+            std::printf("parts wrong:   %s | street '%s' city '%.*s' state '%.*s' zip5 '%s' | "
+                        "expected '%s' '%s' '%s' '%s'\n",
                         std::string(fileLines[index]).c_str(), street.c_str(),
                         static_cast<int>(got.city.size()), got.city.data(),
-                        static_cast<int>(got.state.size()), got.state.data(), got.zip5);
+                        static_cast<int>(got.state.size()), got.state.data(), got.zip5,
+                        expected.streetByName ? (expected.number + " " + expected.name).c_str()
+                                              : expected.street.c_str(),
+                        expected.city.c_str(), expected.state.c_str(), expected.zip5.c_str());
         }
     }
 
@@ -511,7 +515,7 @@ std::vector<std::vector<Line>> ReadRealFiles(const std::filesystem::path& folder
 }
 
 // 5. A public address parser's test addresses (bench/data/parser-test-addresses.tsv): each
-// one a file of one line; real where it has a ZIP code and is not Canadian.
+// one a file of one line; real where the parser reads a US ZIP code in it.
 std::vector<Line> ReadParserCases(const std::filesystem::path& path) {
     std::vector<Line> cases;
     for (const std::string& line : ReadLines(path)) {
@@ -526,7 +530,9 @@ std::vector<Line> ReadParserCases(const std::filesystem::path& path) {
         parts.city = f[9];
         parts.state = f[10];
         parts.zip5 = f[11].substr(0, 5);
-        const bool real = !f[11].empty() && f[0] != "canadianAddresses";
+        // The parser keeps some US addresses among its Canadian ones: a US ZIP code decides.
+        const bool real = f[11].size() >= 5 && std::all_of(f[11].begin(), f[11].begin() + 5,
+                                                            [](char c) { return c >= '0' && c <= '9'; });
         cases.push_back({f[1], real, real ? parts : Parts{}});
     }
     return cases;

@@ -14,6 +14,10 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool IsUpperCase(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -24,32 +28,45 @@ constexpr std::size_t kLongestLine = 120;
 // The street suffixes of the Postal Service's addressing standards (Publication 28,
 // appendix C1: the primary names and their standard abbreviations, and the common variants),
 // lower case without periods.
-constexpr std::array<std::string_view, 196> kSuffixes = {
-    "alley",      "aly",      "annex",     "anx",       "arcade",  "arc",      "avenue",   "ave",
-    "av",         "bayou",    "byu",       "beach",     "bch",     "bend",     "bnd",      "bluff",
-    "blf",        "bottom",   "btm",       "boulevard", "blvd",    "branch",   "br",       "bridge",
-    "brg",        "brook",    "brk",       "burg",      "bg",      "bypass",   "byp",      "camp",
-    "cp",         "canyon",   "cyn",       "cape",      "cpe",     "causeway", "cswy",     "center",
-    "ctr",        "centre",   "circle",    "cir",       "cliff",   "clf",      "club",     "clb",
-    "common",     "cmn",      "corner",    "cor",       "course",  "crse",     "court",    "ct",
-    "courts",     "cts",      "cove",      "cv",        "creek",   "crk",      "crescent", "cres",
-    "crest",      "crst",     "crossing",  "xing",      "curve",   "curv",     "dale",     "dl",
-    "divide",     "dv",       "drive",     "dr",        "drives",  "drs",      "estate",   "est",
-    "expressway", "expy",     "extension", "ext",       "falls",   "fls",      "ferry",    "fry",
-    "field",      "fld",      "fields",    "flds",      "ford",    "frd",      "forest",   "frst",
-    "fork",       "frk",      "fort",      "ft",        "freeway", "fwy",      "garden",   "gdn",
-    "gardens",    "gdns",     "gateway",   "gtwy",      "glen",    "gln",      "green",    "grn",
-    "grove",      "grv",      "harbor",    "hbr",       "haven",   "hvn",      "heights",  "hts",
-    "highway",    "hwy",      "hill",      "hl",        "hills",   "hls",      "hollow",   "holw",
-    "island",     "is",       "junction",  "jct",       "knoll",   "knl",      "lake",     "lk",
-    "landing",    "lndg",     "lane",      "ln",        "loop",    "mall",     "manor",    "mnr",
-    "meadows",    "mdws",     "mews",      "mill",      "ml",      "mission",  "msn",      "mount",
-    "mt",         "mountain", "mtn",       "oval",      "park",    "parkway",  "pkwy",     "pass",
-    "path",       "pike",     "place",     "pl",        "plaza",   "plz",      "point",    "pt",
-    "port",       "prt",      "ridge",     "rdg",       "river",   "riv",      "road",     "rd",
-    "route",      "rte",      "row",       "run",       "square",  "sq",       "station",  "sta",
-    "street",     "st",       "terrace",   "ter",       "trail",   "trl",      "turnpike", "tpke",
-    "valley",     "vly",      "view",      "vw",
+constexpr std::array<std::string_view, 264> kSuffixes = {
+    "alley",   "aly",      "annex",     "anx",        "arcade",   "arc",       "avenue",
+    "ave",     "av",       "bayou",     "byu",        "beach",    "bch",       "bend",
+    "bnd",     "bluff",    "blf",       "bottom",     "btm",      "boulevard", "blvd",
+    "branch",  "br",       "bridge",    "brg",        "brook",    "brk",       "burg",
+    "bg",      "bypass",   "byp",       "camp",       "cp",       "canyon",    "cyn",
+    "cape",    "cpe",      "causeway",  "cswy",       "center",   "ctr",       "centre",
+    "circle",  "cir",      "cliff",     "clf",        "club",     "clb",       "common",
+    "cmn",     "corner",   "cor",       "course",     "crse",     "court",     "ct",
+    "courts",  "cts",      "cove",      "cv",         "creek",    "crk",       "crescent",
+    "cres",    "crest",    "crst",      "crossing",   "xing",     "curve",     "curv",
+    "dale",    "dl",       "divide",    "dv",         "drive",    "dr",        "drives",
+    "drs",     "estate",   "est",       "expressway", "expy",     "extension", "ext",
+    "falls",   "fls",      "ferry",     "fry",        "field",    "fld",       "fields",
+    "flds",    "ford",     "frd",       "forest",     "frst",     "fork",      "frk",
+    "fort",    "ft",       "freeway",   "fwy",        "garden",   "gdn",       "gardens",
+    "gdns",    "gateway",  "gtwy",      "glen",       "gln",      "green",     "grn",
+    "grove",   "grv",      "harbor",    "hbr",        "haven",    "hvn",       "heights",
+    "hts",     "highway",  "hwy",       "hill",       "hl",       "hills",     "hls",
+    "hollow",  "holw",     "island",    "is",         "junction", "jct",       "knoll",
+    "knl",     "lake",     "lk",        "landing",    "lndg",     "lane",      "ln",
+    "loop",    "mall",     "manor",     "mnr",        "meadows",  "mdws",      "mews",
+    "mill",    "ml",       "mission",   "msn",        "mount",    "mt",        "mountain",
+    "mtn",     "oval",     "park",      "parkway",    "pkwy",     "pass",      "path",
+    "pike",    "place",    "pl",        "plaza",      "plz",      "point",     "pt",
+    "port",    "prt",      "ridge",     "rdg",        "river",    "riv",       "road",
+    "rd",      "route",    "rte",       "row",        "run",      "square",    "sq",
+    "station", "sta",      "street",    "st",         "terrace",  "ter",       "trail",
+    "trl",     "turnpike", "tpke",      "valley",     "vly",      "view",      "vw",
+    "way",     "wy",       "walk",      "village",    "vlg",      "vista",     "vis",
+    "trace",   "trce",     "track",     "trak",       "viaduct",  "via",       "ville",
+    "wells",   "wls",      "spur",      "spring",     "spg",      "springs",   "spgs",
+    "shore",   "shr",      "shores",    "shrs",       "skyway",   "skwy",      "summit",
+    "smt",     "stream",   "strm",      "rapids",     "rpds",     "ranch",     "rnch",
+    "ramp",    "prairie",  "pr",        "plains",     "plns",     "pines",     "pnes",
+    "orchard", "orch",     "overpass",  "opas",       "motorway", "mtwy",      "lodge",
+    "ldg",     "lock",     "lck",       "light",      "lgt",      "key",       "ky",
+    "isle",    "inlet",    "inlt",      "forge",      "frg",      "flat",      "flt",
+    "commons", "cmns",     "crossroad", "xrd",        "terr",
 };
 
 // The secondary unit designators (Publication 28, appendix C2), lower case without periods.
@@ -114,6 +131,14 @@ std::size_t Words(std::string_view text, Word* words, std::size_t most) {
 bool IsNumber(std::string_view key) {
     return !key.empty() && std::all_of(key.begin(), key.end(), IsDigit);
 }
+
+// House numbers written as words ("One Canal Plaza").
+constexpr std::array<std::string_view, 10> kNumberWords = {"one", "two",   "three", "four", "five",
+                                                           "six", "seven", "eight", "nine", "ten"};
+
+// Suffixes a route's number follows ("US Highway 158", "Route 22", "FM 3167").
+constexpr std::array<std::string_view, 10> kRoutes = {
+    "highway", "hwy", "route", "rte", "expressway", "expy", "fm", "road", "rd", "pike"};
 
 // A house number: digits, with a letter or a range after them ("12B", "12-14", "1/2").
 bool IsHouseNumber(std::string_view written) {
@@ -214,9 +239,11 @@ std::size_t BoxLength(std::string_view text) {
 std::string_view Trimmed(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() &&
-           (text[start] == ' ' || text[start] == '\t' || text[start] == '*' || text[start] == '#' ||
-            text[start] == ';' || text[start] == '>' || text[start] == '"' || text[start] == '/' ||
-            text[start] == '\'' || text[start] == '%')) {
+           (text[start] == ' ' || text[start] == '\t' || text[start] == '*' || text[start] == ';' ||
+            text[start] == '>' || text[start] == '"' || text[start] == '/' || text[start] == '\'' ||
+            text[start] == '%' ||
+            // a comment's mark, not a unit's ("#100")
+            (text[start] == '#' && (start + 1 == text.size() || !IsDigit(text[start + 1]))))) {
         ++start;
     }
     std::size_t end = text.size();
@@ -228,14 +255,36 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(start, end - start);
 }
 
+// A house number and a name without a suffix ("101 N Robinson", "300 E 8th", "1500
+// Broadway"), up to a comma: a street only where the block around says so (right above
+// the last line or a unit line). Its length, or 0.
+std::size_t LooseDeliveryLength(std::string_view text) {
+    if (text.empty() || text.size() > 60) return 0;
+    std::array<Word, 8> words;
+    const std::size_t n = Words(text, words.data(), words.size());
+    if (n < 2 || n > 6 || words[0].comma) return 0;
+    const bool numberWord = IsUpperCase(text[0]) && In(kNumberWords, words[0].Key());
+    if (!numberWord && !IsHouseNumber(text.substr(words[0].start, words[0].end - words[0].start))) {
+        return 0;
+    }
+    std::size_t last = 1;
+    while (last + 1 < n && !words[last].comma) ++last;
+    for (std::size_t i = 1; i <= last; ++i) {
+        if (words[i].keyLength == 0) return 0;
+    }
+    return words[last].end;
+}
+
 // The delivery line at the start of one of the comma-separated segments of `text` before
 // `end` (a name or a company may come first: "Acme, Inc., 51 Franklin St"), its units in
 // the segments after it included: its span, or empty.
-std::string_view DeliveryIn(std::string_view text, std::size_t end) {
+std::string_view DeliveryIn(std::string_view text, std::size_t end, bool loose = false) {
     std::size_t start = 0;
     for (int segment = 0; segment < 8 && start < end; ++segment) {
         while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-        std::size_t length = DeliveryLength(text.substr(start, end - start));
+        const std::string_view rest = text.substr(start, end - start);
+        std::size_t length = DeliveryLength(rest);
+        if (length == 0 && loose) length = LooseDeliveryLength(rest);
         if (length > 0) {
             std::size_t stop = start + length;
             // ", Fifth Floor", ", Suite 400": units in the segments after it
@@ -277,22 +326,31 @@ bool IsCityLine(std::string_view text) {
 std::size_t DeliveryLength(std::string_view text) noexcept {
     if (text.size() > kLongestLine) text = text.substr(0, kLongestLine);
     if (text.empty()) return 0;
-    if (!IsDigit(text[0])) return BoxLength(text);
     std::array<Word, 14> words;
     const std::size_t n = Words(text, words.data(), words.size());
-    if (n < 3 || words[0].comma ||
-        !IsHouseNumber(text.substr(words[0].start, words[0].end - words[0].start))) {
-        return 0;
+    if (n < 3 || words[0].comma) return IsDigit(text[0]) ? 0 : BoxLength(text);
+    const bool numberWord = IsUpperCase(text[0]) && In(kNumberWords, words[0].Key());
+    if (!numberWord) {
+        if (!IsDigit(text[0])) return BoxLength(text);
+        if (!IsHouseNumber(text.substr(words[0].start, words[0].end - words[0].start))) return 0;
     }
     for (std::size_t i = 1; i < n && i <= 8; ++i) {
         const std::string_view key = words[i].Key();
         if (key.empty()) return 0;
-        // The suffix: after a name ("Main St"), or before a number ("Route 22").
+        // The suffix: after a name ("Main St"), or before a number ("Route 22"); Broadway
+        // needs none.
         const bool suffix =
-            In(kSuffixes, key) && (i >= 2 || (i + 1 < n && IsNumber(words[i + 1].Key())));
+            (In(kSuffixes, key) && (i >= 2 || (i + 1 < n && IsNumber(words[i + 1].Key())))) ||
+            key == "broadway";
         if (suffix) {
             std::size_t last = i;
-            if (i == 1) ++last;  // the route's number
+            if (i == 1 && key != "broadway") ++last;  // the route's number
+            // A route's number after it ("US Highway 158").
+            if (i >= 2 && !words[i].comma && i + 1 < n && In(kRoutes, key) &&
+                std::any_of(words[i + 1].key, words[i + 1].key + words[i + 1].keyLength,
+                            [](char c) { return IsDigit(c); })) {
+                ++last;
+            }
             std::size_t next = last + 1;
             // A suffix word may be part of the name ("Park Center Drive").
             while (next < n && !words[last].comma && In(kSuffixes, words[next].Key())) {
@@ -314,6 +372,18 @@ std::size_t DeliveryLength(std::string_view text) noexcept {
         if (words[i].comma) return 0;  // "12 Main, ...": no suffix before the comma
     }
     return 0;
+}
+
+bool IsUnitWord(std::string_view word) noexcept {
+    char lowered[12];
+    std::size_t n = 0;
+    for (const char c : word) {
+        if (c == '.') continue;
+        if (n == sizeof lowered) return false;
+        lowered[n++] = Lower(c);
+    }
+    const std::string_view key(lowered, n);
+    return In(kUnits, key) || key == "suites" || key == "box" || key == "pmb";
 }
 
 bool IsUnitLine(std::string_view text) noexcept {
@@ -401,7 +471,10 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept 
             parts.unitLine = i + 1;
             continue;
         }
-        const std::string_view street = DeliveryIn(text, text.size());
+        // Right above the last line, or above a unit line, a house number and a name are
+        // a street even without a suffix.
+        const bool adjacent = i == first || (!parts.unit.empty() && parts.unitLine == i);
+        const std::string_view street = DeliveryIn(text, text.size(), adjacent);
         if (!street.empty()) {
             parts.street = street;
             parts.streetLine = i + 1;

@@ -36,6 +36,9 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept;
 // highway contract; the length of that delivery part, or 0.
 std::size_t DeliveryLength(std::string_view text) noexcept;
 
+// Whether a word is a unit designator ("Suite", "Apt.", "Rm"): never a city.
+bool IsUnitWord(std::string_view word) noexcept;
+
 // Whether a line is a unit of its own ("Suite 400", "Apt. 4B", "Fifth Floor", "Bldg 7").
 bool IsUnitLine(std::string_view text) noexcept;
 

@@ -444,7 +444,7 @@ bool IsCityWord(std::string_view word) {
             if (letters == company) return false;
         }
     }
-    return true;
+    return !Address::IsUnitWord(word);  // "Suite 20350"
 }
 
 // Characters that end a city's text going back: commas and the marks of code around it.
@@ -466,7 +466,12 @@ std::string_view CityBefore(std::string_view text, std::size_t from, std::size_t
     if (end <= from) return {};
     std::size_t start = end;
     const std::size_t stop = end - from > kReach ? end - kReach : from;
-    while (start > stop && !EndsCity(text[start - 1])) --start;
+    // An apostrophe between letters is the city's ("Coeur d'Alene").
+    while (start > stop &&
+           (!EndsCity(text[start - 1]) || (text[start - 1] == '\'' && start - 1 > stop &&
+                                           IsLetter(text[start - 2]) && IsLetter(text[start])))) {
+        --start;
+    }
     if (start == stop && stop > from) start = WordStart(text, end);  // a long text: last word
     while (start < end && (text[start] == ' ' || text[start] == '/')) ++start;
     return text.substr(start, end - start);
