@@ -110,7 +110,7 @@ std::size_t Words(std::string_view text, Word* words, std::size_t most) {
         Word& word = words[n];
         word = Word{};
         word.start = at;
-        while (at < text.size() && text[at] != ' ' && text[at] != ',') {
+        while (at < text.size() && text[at] != ' ' && text[at] != ',' && text[at] != ';') {
             const char c = text[at];
             if ((IsLetter(c) || IsDigit(c) || c == '#' || c == '/') &&
                 word.keyLength < sizeof word.key) {
@@ -119,7 +119,7 @@ std::size_t Words(std::string_view text, Word* words, std::size_t most) {
             ++at;
         }
         word.end = at;
-        if (at < text.size() && text[at] == ',') {
+        if (at < text.size() && (text[at] == ',' || text[at] == ';')) {
             word.comma = true;
             ++at;
         }
@@ -148,8 +148,10 @@ bool IsHouseNumber(std::string_view written) {
     if (i == written.size()) return true;
     const std::string_view rest = written.substr(i);
     if (rest.size() == 1 && IsLetter(rest[0])) return true;
-    return (rest[0] == '-' || rest[0] == '/') && rest.size() > 1 &&
-           std::all_of(rest.begin() + 1, rest.end(), IsDigit);
+    // "12-14", "403-1/2", "127-B"
+    return (rest[0] == '-' || rest[0] == '/') && rest.size() > 1 && rest.size() <= 5 &&
+           std::all_of(rest.begin() + 1, rest.end(),
+                       [](char c) { return IsDigit(c) || IsLetter(c) || c == '/'; });
 }
 
 // A unit's identifier: letters and digits ("4B", "400", "A").
@@ -306,6 +308,22 @@ std::string_view DeliveryIn(std::string_view text, std::size_t end, bool loose =
     return {};
 }
 
+// A unit's identifier alone on a line: one letter, or a short word of letters and digits
+// with a digit ("B", "215B", "#B14", "B-7").
+bool IsBareUnit(std::string_view text) {
+    if (text.empty() || text.size() > 6) return false;
+    if (text.size() == 1) return IsUpperCase(text[0]);
+    bool digit = false;
+    for (const char c : text) {
+        if (IsDigit(c)) {
+            digit = true;
+        } else if (!IsLetter(c) && c != '-' && c != '#') {
+            return false;
+        }
+    }
+    return digit && !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
+}
+
 // A line of a city's words only ("Memphis", "Salt Lake City,"): at most four words of
 // letters.
 bool IsCityLine(std::string_view text) {
@@ -368,7 +386,7 @@ std::size_t DeliveryLength(std::string_view text) noexcept {
             return words[last].end;
         }
         // A named building ("311 Hart Senate Office Building").
-        if (i >= 2 && (key == "building" || key == "bldg")) return words[i].end;
+        if (i >= 2 && (key == "building" || key == "bldg" || key == "hob")) return words[i].end;
         if (words[i].comma) return 0;  // "12 Main, ...": no suffix before the comma
     }
     return 0;
@@ -466,7 +484,15 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept 
         const std::string_view above = context.above[static_cast<std::size_t>(i)];
         if (above.size() > kLongestLine) break;
         const std::string_view text = Trimmed(above);
+        // The last line of another address ends this one's block.
+        if (Zip::hasStrictZipCode(above)) break;
         if (parts.unit.empty() && IsUnitLine(text)) {
+            parts.unit = text;
+            parts.unitLine = i + 1;
+            continue;
+        }
+        // Right above the last line, a unit's identifier alone ("B", "#B14", "215B").
+        if (parts.unit.empty() && i == first && IsBareUnit(text)) {
             parts.unit = text;
             parts.unitLine = i + 1;
             continue;
