@@ -590,20 +590,28 @@ struct Candidates {
 void FindZips(std::string_view line, Candidates& found) {
     found.count = 0;
     const std::size_t size = line.size();
-    std::size_t i = 0;
-    while (i < size) {
-        if (!IsDigit(line[i])) {
-            ++i;
+    // Five digits in a row hold the fifth character of any five characters they start in:
+    // test every fifth character, and look around only at a digit. Before `at` stands no
+    // digit (or the line's start).
+    std::size_t at = 0;
+    while (at + 5 <= size) {
+        if (!IsDigit(line[at + 4])) {
+            at += 5;
             continue;
         }
+        std::size_t start = at + 4;
+        while (start > at && IsDigit(line[start - 1])) --start;
+        std::size_t end = at + 5;
+        while (end < size && IsDigit(line[end])) ++end;
+        // Five or nine digits, the ZIP code's; other runs are other numbers.
         ZipSpan zip;
-        if (ReadZipAt(line, i, zip)) {
+        if ((end - start == 5 || end - start == 9) && ReadZipAt(line, start, zip)) {
             found.spans[found.count % found.spans.size()] = zip;
             ++found.count;
-            i = zip.end;
+            at = zip.end;
             continue;
         }
-        while (i < size && IsDigit(line[i])) ++i;
+        at = end;
     }
 }
 
