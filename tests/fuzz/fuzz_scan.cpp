@@ -1,6 +1,6 @@
-// Reader and scan in all ten modes, and the address parts of the strict rule's ZIP lines. The first
-// byte picks the mode, the second the count typed into the box of modes 4 and 7 (-8..7); the rest
-// is the file.
+// Reader and scan in all ten modes, and the address parts of the strict rule's ZIP lines.
+// The first byte picks the mode, the second the count typed into the box of modes 4 and 7
+// (-8..7); the rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
