@@ -288,8 +288,10 @@ std::unique_ptr<FileRowSink> MakeRowSink(const Options& options, BufferedOutput&
         return summary;
     }
     if (options.quiet) return std::make_unique<QuietExit>();
-    if (options.format == "jsonl") return std::make_unique<JsonLines>(out);
-    if (options.format == "records") return std::make_unique<Records>(out, options.spreadsheetSafe);
+    if (options.format == "jsonl") return std::make_unique<JsonLines>(out, options.strict);
+    if (options.format == "records") {
+        return std::make_unique<Records>(out, options.spreadsheetSafe);
+    }
     if (HoldsRows(options.format)) return std::make_unique<RowsOnly>(held);
     RowLines::Prefix prefix;
     prefix.fileName = options.withFileName;

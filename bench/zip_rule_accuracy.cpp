@@ -1,4 +1,5 @@
-// Precision and recall of the two ZIP rules on real US addresses, in three sets:
+// Precision and recall of the two ZIP rules on real US addresses, and how often the strict
+// rule's address parts are right, in six sets:
 //
 // 1. District-office letters: every district office of the congressional district offices
 //    file becomes one letter: a letterhead, a date, an order number, the office's address
@@ -11,18 +12,28 @@
 //    code, a 9-digit ZIP code, a state name split by a comma), each letter's body made of
 //    real prose: consecutive lines of the Debian copyright files of this machine.
 // 3. The copyright files themselves (/usr/share/doc/*/copyright), every line as it is.
+// 4. Licence texts, READMEs, notices and scripts from Debian packages, kept in
+//    bench/data/real with the address lines in them labelled by hand, with their parts.
+// 5. The one-line test addresses of a public US address parser (an npm package's test
+//    cases, bench/data/parser-test-addresses.tsv), each a file of its own: those with a US
+//    ZIP code are real, its other cases (no ZIP code, Canadian) are not.
+// 6. The one-line office addresses of the legislators file of the shared corpus.
 // Lines of the copyright files are labelled by a list made by hand of the lines in them
-// that end an address with its ZIP code (bench/data/copyright-address-lines.txt, compared
-// without leading and trailing blanks); every other line is not an address's last line.
-// The scan runs in mode 1 with each rule, and every line it takes is compared with the
-// label.
+// that hold an address's last line with its ZIP code (bench/data/copyright-address-lines.txt,
+// compared without leading and trailing blanks); every other line is not an address's last
+// line. The scan runs in mode 1 with each rule, and every line it takes is compared with the
+// label. Where the parts of a real address are known (sets 1, 2, 4, 5 and 6), the strict
+// rule's address block (Address::ReadAddress) is compared with them: street (as written,
+// a unit line joined after a comma; in set 5 by house number and street name), city (case
+// aside), state and first five ZIP digits.
 //
 //   zip_rule_accuracy [FILE.yaml] [--letters FOLDER] [--labels FILE] [--docs FOLDER]
 //                     [--misses]
 //
 // --letters also writes the letters of the first two sets, one file each, for a look or a
 // run of tarnwell-extract. --docs names the folder of the copyright files (/usr/share/doc).
-// --misses prints the real ZIP lines the strict rule misses and the lines it takes wrongly.
+// --misses prints the real ZIP lines the strict rule misses, the lines it takes wrongly and
+// the addresses whose parts it reads wrongly.
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -36,11 +47,15 @@
 #include <vector>
 
 #include "bench/DistrictOffices.h"
+#include "engine/Address.h"
 #include "engine/ModeSource.h"
 #include "engine/Scan.h"
 
 #ifndef TARNWELL_DISTRICT_OFFICES
 #define TARNWELL_DISTRICT_OFFICES ""
+#endif
+#ifndef TARNWELL_BENCH_DATA
+#define TARNWELL_BENCH_DATA ""
 #endif
 #ifndef TARNWELL_ADDRESS_LABELS
 #define TARNWELL_ADDRESS_LABELS ""
@@ -108,9 +123,20 @@ const std::map<std::string, std::string> kStateNames = {{"AL", "Alabama"},
                                                         {"AS", "American Samoa"},
                                                         {"MP", "Northern Mariana Islands"}};
 
+// The parts a real ZIP line's address has, where they are known. The street is compared
+// as written (case aside), or, with `streetByName`, by its house number and street name
+// (a parser's test names them apart).
+struct Parts {
+    bool known = false;
+    std::string street, city, state, zip5;
+    bool streetByName = false;
+    std::string number, name;
+};
+
 struct Line {
     std::string text;
     bool realZipLine;
+    Parts parts = {};
 };
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -142,6 +168,19 @@ std::string CityLine(const Office& office, int variant) {
     }
 }
 
+// The parts of an office's address: its street as the file gives it (the suite added by
+// the letter), city, state and ZIP code.
+Parts OfficeParts(const Office& office) {
+    Parts parts;
+    parts.known = true;
+    const auto address = office.find("address");
+    if (address != office.end()) parts.street = address->second;
+    parts.city = office.at("city");
+    parts.state = office.at("state");
+    parts.zip5 = office.at("zip").substr(0, 5);
+    return parts;
+}
+
 std::vector<Line> Letter(const Office& office, int n) {
     static constexpr std::array<const char*, 12> kMonths = {
         "January", "February", "March",     "April",   "May",      "June",
@@ -163,6 +202,7 @@ std::vector<Line> Letter(const Office& office, int n) {
         {"", false},
         {"District Office", false},
     };
+    Parts parts = OfficeParts(office);
     for (const char* key : {"building", "address", "suite"}) {
         std::string value = field(key);
         if (value.empty()) continue;
@@ -170,9 +210,13 @@ std::vector<Line> Letter(const Office& office, int n) {
             value.find_first_not_of("0123456789") == std::string::npos) {
             value = "Suite " + value;  // a bare number is a suite
         }
+        if (std::string_view(key) == "suite" && !parts.street.empty()) {
+            parts.street += ", " + value;
+        }
         lines.push_back({value, EndsWith(value, " " + zip)});
+        if (lines.back().realZipLine) parts.known = false;  // a whole address on one line
     }
-    lines.push_back({CityLine(office, n), true});
+    lines.push_back({CityLine(office, n), true, parts});
     for (const Line& line : std::vector<Line>{
              {"", false},
              {"Dear Representative,", false},
@@ -312,6 +356,24 @@ struct Score {
     long right = 0;
 };
 
+// How often the strict rule's parts are right, over the real ZIP lines it found whose parts
+// are known.
+struct PartsScore {
+    long checked = 0;
+    long street = 0, city = 0, state = 0, zip5 = 0;
+    long all = 0;  // street, city, state and zip5 all right
+};
+
+std::string Lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    return Lowered(a) == Lowered(b);
+}
+
 // One set's lines and both rules' scores on them.
 struct Set {
     bool showMisses = false;  // print the strict rule's misses and wrong takes
@@ -340,6 +402,9 @@ struct Set {
                 ++scores[strict].found;
                 scores[strict].right += text[line - 1].realZipLine;
                 took[line - 1] = true;
+                if (strict && text[line - 1].realZipLine && text[line - 1].parts.known) {
+                    ScoreParts(fileLines, static_cast<std::size_t>(line - 1), text[line - 1].parts);
+                }
                 if (strict && showMisses && !text[line - 1].realZipLine) {
                     std::printf("strict took:   %s\n", text[line - 1].text.c_str());
                 }
@@ -352,6 +417,43 @@ struct Set {
         }
     }
 
+    PartsScore parts;
+
+    void ScoreParts(const FileLines& fileLines, std::size_t index, const Parts& expected) {
+        Address::AddressParts got;
+        ++parts.checked;
+        if (!Address::ReadAddress(Zip::ContextAt(fileLines, index), got)) return;
+        std::string street(got.street);
+        if (!got.unit.empty()) street += ", " + std::string(got.unit);
+        const bool streetRight =
+            expected.streetByName
+                // no number: a PO box, which the parser does not name as a street
+                ? (expected.number.empty()
+                       ? true
+                       : Lowered(street).rfind(Lowered(expected.number), 0) == 0 &&
+                             Lowered(street).find(Lowered(expected.name)) != std::string::npos)
+                : SameText(street, expected.street);
+        const bool cityRight = SameText(got.city, expected.city);
+        const bool stateRight = got.state == expected.state;
+        const bool zipRight = std::string_view(got.zip5) == expected.zip5;
+        parts.street += streetRight;
+        parts.city += cityRight;
+        parts.state += stateRight;
+        parts.zip5 += zipRight;
+        parts.all += streetRight && cityRight && stateRight && zipRight;
+        if (showMisses && !(streetRight && cityRight && stateRight && zipRight)) {
+            std::printf(
+                "parts wrong:   %s | street '%s' city '%.*s' state '%.*s' zip5 '%s' | "
+                "expected '%s' '%s' '%s' '%s'\n",
+                std::string(fileLines[index]).c_str(), street.c_str(),
+                static_cast<int>(got.city.size()), got.city.data(),
+                static_cast<int>(got.state.size()), got.state.data(), got.zip5,
+                expected.streetByName ? (expected.number + " " + expected.name).c_str()
+                                      : expected.street.c_str(),
+                expected.city.c_str(), expected.state.c_str(), expected.zip5.c_str());
+        }
+    }
+
     void Print(const char* title) const {
         std::printf("%s: %ld lines, %ld real ZIP lines\n", title, lines, real);
         std::printf("%-8s %8s %8s %10s %8s\n", "rule", "found", "real", "precision", "recall");
@@ -361,9 +463,127 @@ struct Set {
                         s.right, s.found ? double(s.right) / double(s.found) : 0.0,
                         real ? double(s.right) / double(real) : 0.0);
         }
+        if (parts.checked > 0) {
+            const auto share = [&](long n) { return double(n) / double(parts.checked); };
+            std::printf(
+                "parts of the %ld found with known parts: street %.4f, city %.4f, state "
+                "%.4f, zip5 %.4f, all four %.4f\n",
+                parts.checked, share(parts.street), share(parts.city), share(parts.state),
+                share(parts.zip5), share(parts.all));
+        }
         std::printf("\n");
     }
 };
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// 4. Real files labelled by hand (bench/data/real: the files and labels.tsv), each a set
+// of its own lines.
+std::vector<std::vector<Line>> ReadRealFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::map<std::size_t, Parts>> labels;
+    for (const std::string& line : ReadLines(folder / "labels.tsv")) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f.size() != 6) throw std::runtime_error("bad label: " + line);
+        Parts parts;
+        parts.known = true;
+        parts.street = f[2];
+        parts.city = f[3];
+        parts.state = f[4];
+        parts.zip5 = f[5];
+        labels[f[0]][std::stoul(f[1])] = parts;
+    }
+    std::vector<std::vector<Line>> files;
+    for (const auto& [name, lines] : labels) {
+        std::vector<Line> text;
+        for (const std::string& line : ReadLines(folder / name)) {
+            const auto label = lines.find(text.size() + 1);
+            text.push_back(
+                {line, label != lines.end(), label != lines.end() ? label->second : Parts{}});
+        }
+        files.push_back(std::move(text));
+    }
+    return files;
+}
+
+// 5. A public address parser's test addresses (bench/data/parser-test-addresses.tsv): each
+// one a file of one line; real where the parser reads a US ZIP code in it.
+std::vector<Line> ReadParserCases(const std::filesystem::path& path) {
+    std::vector<Line> cases;
+    for (const std::string& line : ReadLines(path)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f.size() != 13) throw std::runtime_error("bad case: " + line);
+        Parts parts;
+        parts.known = true;
+        parts.streetByName = true;
+        parts.number = f[2];
+        parts.name = f[4];
+        parts.city = f[9];
+        parts.state = f[10];
+        parts.zip5 = f[11].substr(0, 5);
+        // The parser keeps some US addresses among its Canadian ones: a US ZIP code decides.
+        const bool real =
+            f[11].size() >= 5 && std::all_of(f[11].begin(), f[11].begin() + 5,
+                                             [](char c) { return c >= '0' && c <= '9'; });
+        cases.push_back({f[1], real, real ? parts : Parts{}});
+    }
+    return cases;
+}
+
+// 6. The one-line office addresses of the legislators file of the shared corpus
+// ("311 HART SENATE OFFICE BUILDING WASHINGTON DC 20510"), each different one once: the
+// street is what comes before the city.
+std::vector<Line> ReadOneLineAddresses(const std::filesystem::path& path) {
+    std::set<std::string> seen;
+    std::vector<Line> lines;
+    const std::string key = "address: ";
+    for (const std::string& line : ReadLines(path)) {
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+        std::string text = line.substr(at + key.size());
+        if (!seen.insert(text).second) continue;
+        Parts parts;
+        const std::string lowered = Lowered(text);
+        const std::size_t city = lowered.rfind("washington");
+        const std::size_t zip = text.find_last_of(' ');
+        if (city != std::string::npos && zip != std::string::npos) {
+            parts.known = true;
+            std::string street = text.substr(0, city);
+            while (!street.empty() &&
+                   (street.back() == ' ' || street.back() == ';' || street.back() == ',')) {
+                street.pop_back();
+            }
+            parts.street = street;
+            parts.city = text.substr(city, 10);
+            parts.state = "DC";
+            parts.zip5 = text.substr(zip + 1, 5);
+        }
+        lines.push_back({text, true, parts});
+    }
+    return lines;
+}
 
 void WriteLetter(const std::string& folder, int number, const std::vector<Line>& letter) {
     char name[32];
@@ -432,7 +652,10 @@ int main(int argc, char** argv) {
             const bool cityLineHere =
                 line.realZipLine && line.text == CityLine(office, static_cast<int>(n));
             if (cityLineHere) {
-                second.push_back({cityLine, true});
+                Parts parts = line.parts;
+                if (n % 16 == 2 || n % 16 == 3) parts.state.clear();  // written without it
+                if (street) parts.street = office.at("address");
+                second.push_back({cityLine, true, parts});
             } else if (street && line.text == office.at("address")) {
                 continue;  // on the city line
             } else if (line.text == "Dear Representative," && !prose.lines.empty()) {
@@ -459,6 +682,30 @@ int main(int argc, char** argv) {
         copyright.Print("3. copyright files as they are");
     } else {
         std::printf("3. copyright files: no labels or no files in %s\n", docs.c_str());
+    }
+    try {
+        const std::filesystem::path data = std::filesystem::path(TARNWELL_BENCH_DATA);
+        Set real;
+        real.showMisses = misses;
+        for (const std::vector<Line>& file : ReadRealFiles(data / "real")) real.Add(file);
+        real.Print("4. licence, notice and script files labelled by hand");
+        Set parser;
+        parser.showMisses = misses;
+        for (const Line& line : ReadParserCases(data / "parser-test-addresses.tsv")) {
+            parser.Add({line});
+        }
+        parser.Print("5. a public address parser's test addresses, one file each");
+        Set oneLine;
+        oneLine.showMisses = misses;
+        const std::filesystem::path current =
+            std::filesystem::path(path).parent_path() / "legislators-current.yaml";
+        if (std::filesystem::exists(current)) {
+            oneLine.Add(ReadOneLineAddresses(current));
+            oneLine.Print("6. one-line office addresses of the legislators file");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zip_rule_accuracy: %s\n", e.what());
+        return 2;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/RangeScan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -18,9 +19,12 @@ constexpr std::size_t kSearchBlock = std::size_t(64) << 10;
 // What must end the line before a cut.
 enum class CutAfter { ZipLine, BlankLine, AnyLine };
 
-CutAfter CutRule(int option) {
+// The strict rule reads the lines around a line: a cut then lies after a blank line, where
+// no line after it reads a line before it (see SearchCut for the cut after a ZIP line).
+CutAfter CutRule(int option, ZipRule rule) {
     if (option == kParagraphOption) return CutAfter::BlankLine;
-    if (IsBelowGroup(option)) return CutAfter::AnyLine;
+    if (IsBelowGroup(option))
+        return rule == ZipRule::Strict ? CutAfter::BlankLine : CutAfter::AnyLine;
     return CutAfter::ZipLine;
 }
 
@@ -67,25 +71,79 @@ std::optional<std::uint64_t> SearchCut(LineSource& source, std::uint64_t from, s
         if (!more()) return std::nullopt;
     }
     if (rule == CutAfter::AnyLine) return from + pos;
-    for (std::size_t searched = pos;;) {
-        const std::size_t found = data.find_first_of("\r\n", searched);
-        // A CR last in the data may be followed by a LF not read yet.
-        if (found == std::string::npos || (data[found] == '\r' && found + 1 == data.size())) {
-            searched = found == std::string::npos ? data.size() : found;
-            if (!more()) return std::nullopt;
+    // The line that begins at `start`: its end and the start of the next line; false when
+    // it has no line end before the limit.
+    auto lineAt = [&](std::size_t start, std::size_t& end, std::size_t& next) {
+        for (std::size_t searched = start;;) {
+            const std::size_t found = data.find_first_of("\r\n", searched);
+            // A CR last in the data may be followed by a LF not read yet.
+            if (found == std::string::npos || (data[found] == '\r' && found + 1 == data.size())) {
+                searched = found == std::string::npos ? data.size() : found;
+                if (!more()) return false;
+                continue;
+            }
+            end = found;
+            next = found + (data[found] == '\r' && data[found + 1] == '\n' ? 2 : 1);
+            return true;
+        }
+    };
+    // The strict rule reads the lines around a ZIP line: the last three lines read before
+    // the current one (their starts and ends), and how many there are.
+    std::array<std::pair<std::size_t, std::size_t>, 3> recent{};
+    std::size_t seen = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+    if (!lineAt(pos, end, next)) return std::nullopt;
+    for (;;) {
+        const bool afterLf = data[next - 1] == '\n';
+        if (rule == CutAfter::BlankLine) {
+            if (afterLf && scan::IsBlank(std::string_view(data).substr(pos, end - pos))) {
+                return from + next;
+            }
+        } else if (zipRule == ZipRule::Plain) {
+            const std::string_view line = std::string_view(data).substr(pos, end - pos);
+            if (afterLf && !scan::IsBlank(line) && Zip::hasZipCode(line)) return from + next;
+        } else {
+            // Under the strict rule, after a ZIP line followed by a blank line: the lines
+            // after the cut then read nothing of the lines before it. The ZIP line's context
+            // must lie in what was read: three lines above it, or a blank line among them.
+            std::size_t belowEnd = 0;
+            std::size_t belowNext = 0;
+            const bool below = lineAt(next, belowEnd, belowNext);
+            const std::string_view text(data);
+            const std::string_view line = text.substr(pos, end - pos);
+            if (afterLf && below && scan::IsBlank(text.substr(next, belowEnd - next)) &&
+                !scan::IsBlank(line) && Zip::MayBeStrictZipLine(line)) {
+                Zip::LineContext context;
+                context.line = line;
+                context.below = text.substr(next, belowEnd - next);
+                context.hasBelow = true;
+                bool known = false;
+                for (std::size_t k = 0; k < std::min<std::size_t>(seen, 3); ++k) {
+                    const auto [aboveStart, aboveEnd] = recent[(seen - 1 - k) % 3];
+                    const std::string_view above = text.substr(aboveStart, aboveEnd - aboveStart);
+                    if (Zip::IsBlankForAddress(above)) {
+                        known = true;
+                        break;
+                    }
+                    context.above[context.aboveCount++] = above;
+                }
+                if ((known || context.aboveCount == 3) && Zip::IsStrictZipLine(context)) {
+                    return from + next;
+                }
+            }
+            if (!below) return std::nullopt;
+            recent[seen % 3] = {pos, end};
+            ++seen;
+            pos = next;
+            end = belowEnd;
+            next = belowNext;
             continue;
         }
-        const std::string_view line(data.data() + pos, found - pos);
-        const bool crlf = data[found] == '\r' && data[found + 1] == '\n';
-        const std::size_t next = found + (crlf ? 2 : 1);
-        if (data[next - 1] == '\n') {
-            const bool cut =
-                rule == CutAfter::BlankLine
-                    ? scan::IsBlank(line)
-                    : !scan::IsBlank(line) && Zip::PassesZipRule(line, zipRule == ZipRule::Strict);
-            if (cut) return from + next;
-        }
-        pos = searched = next;
+        recent[seen % 3] = {pos, end};
+        ++seen;
+        pos = next;
+        if (!lineAt(pos, end, next)) return std::nullopt;
     }
 }
 
@@ -109,7 +167,7 @@ std::vector<std::uint64_t> FindRangeCuts(LineSource& source, std::uint64_t begin
     for (std::uint64_t at = begin + rangeBytes; at < size; at += rangeBytes) {
         if (at < last) continue;  // the search from the point before went past this one
         const std::optional<std::uint64_t> cut =
-            SearchCut(source, at, std::min(size, at + searchBytes), CutRule(option), rule);
+            SearchCut(source, at, std::min(size, at + searchBytes), CutRule(option, rule), rule);
         if (cut && *cut > last && *cut < size) {
             cuts.push_back(*cut);
             last = *cut;

@@ -21,8 +21,13 @@ void ScanWindows(const FileLines& lines, ScanContext& c) {
     for (std::int32_t j = 0; j <= last; ++j) {
         trap(184, [&] { c.yielder.Yield(); });
         const std::string_view line = lines[j];
-        if (IsBlank(line)) continue;                                            // [186]
-        if (!Zip::PassesZipRule(line, c.zipRule == ZipRule::Strict)) continue;  // [190]
+        if (IsBlank(line)) continue;  // [186]
+        // [190] the strict rule reads the lines around the line too
+        const bool zipLine = c.zipRule == ZipRule::Strict
+                                 ? Zip::MayBeStrictZipLine(line) &&
+                                       Zip::IsStrictZipLine(Zip::ContextAt(lines, std::size_t(j)))
+                                 : Zip::hasZipCode(line);
+        if (!zipLine) continue;
         bool below = false;
         trap(192, [&] { below = IsBelowGroup(c.mode.SelectedOption()); });
         if (below) {

@@ -73,6 +73,7 @@ class WindowScan {
           canReread_(source.CanReadAt()),
           modeFixed_(!c.mode.CanChangeDuringRun()),
           yields_(!c.yielder.DoesNothing()),
+          strict_(c.zipRule == ZipRule::Strict),
           floorOffset_(range != nullptr ? range->begin : source.Offset()),
           first_(range != nullptr ? range->firstLine : 0),
           floor_(first_) {
@@ -94,8 +95,12 @@ class WindowScan {
     // Scans to the end of the input or of the range; returns the number of lines scanned.
     template <class ZipTest>
     std::int64_t Run() {
-        if (modeFixed_ && knownAbove_ >= 0 && knownAbove_ < kStartsKept && !yields_) {
-            return RunFixed<ZipTest>();
+        // The strict rule reads the lines around a candidate, which the quick path does not
+        // keep, so it takes the general loop.
+        if constexpr (std::is_same_v<ZipTest, Zip::PlainZipTest>) {
+            if (modeFixed_ && knownAbove_ >= 0 && knownAbove_ < kStartsKept && !yields_) {
+                return RunFixed();
+            }
         }
         Trap& trap = c_.trap;
         for (std::int64_t j = first_;; ++j) {
@@ -104,7 +109,7 @@ class WindowScan {
             if (j > kLastLineIndex) throw Failure("Overflow");
             if (yields_) trap(184, [&] { c_.yielder.Yield(); });
             const std::string_view line = reader_.Line(j);
-            if (IsBlank(line) || !ZipTest::Test(line)) {  // [186], [190]
+            if (IsBlank(line) || !IsZipLine<ZipTest>(j, line)) {  // [186], [190]
                 Release(j);
                 continue;
             }
@@ -152,7 +157,6 @@ class WindowScan {
     static constexpr std::int64_t kStartsKept = 4;
     static constexpr std::size_t kBatchBytes = std::size_t(64) << 10;
 
-    template <class ZipTest>
     struct FixedVisitor {
         WindowScan& scan;
         const std::uint64_t rangeEnd;  // lines that begin there or later are not scanned
@@ -167,12 +171,8 @@ class WindowScan {
             if (j > kLastLineIndex) throw Failure("Overflow");
             if (keepStarts) scan.starts_[j & (kStartsKept - 1)] = offset;
             const std::string_view line(begin, static_cast<std::size_t>(end - begin));
-            if constexpr (std::is_same_v<ZipTest, Zip::PlainZipTest>) {
-                // The last word's test fails on a blank line too.
-                if (!ZipTest::Test(line)) return true;  // [186], [190]
-            } else {
-                if (IsBlank(line) || !ZipTest::Test(line)) return true;  // [186], [190]
-            }
+            // The last word's test fails on a blank line too.
+            if (!Zip::PlainZipTest::Test(line)) return true;  // [186], [190]
             if (keepStarts) {
                 scan.SendFixed(j, line, offset + line.size() + breakLength);
             } else {
@@ -190,9 +190,8 @@ class WindowScan {
         std::uint64_t KeepFrom(std::uint64_t next) { return scan.KeepFrom(next); }
     };
 
-    template <class ZipTest>
     std::int64_t RunFixed() {
-        FixedVisitor<ZipTest> visitor{
+        FixedVisitor visitor{
             *this, range_ != nullptr ? range_->end : std::numeric_limits<std::uint64_t>::max(),
             knownAbove_ > 0};
         try {
@@ -305,6 +304,34 @@ class WindowScan {
         batchSize_ = batchUsed_ = batchRows_ = 0;
     }
 
+    template <class ZipTest>
+    bool IsZipLine(std::int64_t j, std::string_view line) {
+        if constexpr (std::is_same_v<ZipTest, Zip::StrictZipTest>) {
+            return Zip::MayBeStrictZipLine(line) && Zip::IsStrictZipLine(StrictContext(j));
+        } else {
+            return ZipTest::Test(line);
+        }
+    }
+
+    // The lines around line j that the strict rule reads: the line below is read now (the
+    // loop takes it from the held lines next), the lines above are held (see Release).
+    Zip::LineContext StrictContext(std::int64_t j) {
+        if (!reader_.Holds(j + 1)) reader_.ReadLine();
+        Zip::LineContext context;
+        context.line = reader_.Line(j);
+        for (std::int64_t i = j - 1;
+             i >= first_ && i >= reader_.FirstHeld() && context.aboveCount < 3; --i) {
+            const std::string_view above = reader_.Line(i);
+            if (Zip::IsBlankForAddress(above)) break;
+            context.above[static_cast<std::size_t>(context.aboveCount++)] = above;
+        }
+        if (reader_.Holds(j + 1)) {
+            context.below = reader_.Line(j + 1);
+            context.hasBelow = true;
+        }
+        return context;
+    }
+
     void Send(int line, std::string_view row, const RowOrigin& origin) {
         c_.trap(line, [&] { c_.sink.AppendScannedRow(row, origin); });
     }
@@ -364,6 +391,8 @@ class WindowScan {
                 limits_.maxHeldBytes) {
             from = j + 1;
         }
+        // The strict rule reads the three lines above the next line too.
+        if (strict_) from = std::min(from, j - 2);
         reader_.DropBefore(from);
     }
 
@@ -381,6 +410,7 @@ class WindowScan {
     std::int64_t knownAbove_ = -1;
     std::uint64_t readAtChange_ = 0;
     const bool yields_;
+    const bool strict_;
     Zip::CountCache counts_;
     KeepRule keep_;
     std::uint64_t floorOffset_ = 0;  // where line floor_ starts in the source

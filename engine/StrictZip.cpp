@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/Address.h"
+
 namespace tarnwell::Zip {
 namespace {
 
@@ -176,12 +178,16 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
 }
 
-bool IsMark(char c) {
-    return c == '.' || c == ',' || c == ';' || c == ':';
+bool IsAlnum(char c) {
+    return IsDigit(c) || IsLetter(c);
+}
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool EqualsLowered(std::string_view word, std::string_view lowered) {
@@ -192,6 +198,10 @@ bool EqualsLowered(std::string_view word, std::string_view lowered) {
     return true;
 }
 
+// No read goes further than this from where it starts: the work per line stays bounded
+// however long the line is.
+constexpr std::size_t kReach = 64;
+
 // The end of the text less trailing spaces.
 std::size_t SkipSpacesBack(std::string_view text, std::size_t end) {
     while (end > 0 && text[end - 1] == ' ') --end;
@@ -200,58 +210,8 @@ std::size_t SkipSpacesBack(std::string_view text, std::size_t end) {
 
 // The start of the word that ends at `end` (words are separated by spaces).
 std::size_t WordStart(std::string_view text, std::size_t end) {
-    while (end > 0 && text[end - 1] != ' ') --end;
-    return end;
-}
-
-// The countries written after a ZIP code, lower case, longest first so that "united
-// states of america" is not taken for "america" alone. The periods of the short forms are
-// matched as written; a final period may have been taken as the line's punctuation.
-constexpr std::array<std::string_view, 8> kCountries = {
-    "united states of america", "united states", "u.s.a.", "u.s.a", "usa", "u.s.", "u.s", "us"};
-
-// Where the text ends before a country that ends it (at `end`), or `end` when none does.
-// The country must start a word: after a space or a comma, not inside a word.
-std::size_t BeforeCountry(std::string_view text, std::size_t end) {
-    const char last = Lower(text[end - 1]);
-    if (last != 'a' && last != 's' && last != '.') return end;
-    for (const std::string_view country : kCountries) {
-        if (end < country.size() + 1) continue;
-        const std::size_t start = end - country.size();
-        const char before = text[start - 1];
-        if (before != ' ' && before != ',') continue;
-        // Words of the country are separated by one or more spaces in the text.
-        std::size_t t = start;
-        bool same = true;
-        for (std::size_t c = 0; c < country.size() && same; ++c) {
-            same = t < end && Lower(text[t]) == country[c];
-            ++t;
-        }
-        if (same) return start;
-        if (country.find(' ') != std::string_view::npos) {
-            // Spaced out ("United  States"): match word by word from the end.
-            std::size_t textEnd = end;
-            std::size_t nameEnd = country.size();
-            bool words = true;
-            while (words) {
-                const std::size_t space = country.rfind(' ', nameEnd - 1);
-                const std::size_t nameStart = space == std::string_view::npos ? 0 : space + 1;
-                const std::size_t wordStart = WordStart(text, textEnd);
-                words = EqualsLowered(text.substr(wordStart, textEnd - wordStart),
-                                      country.substr(nameStart, nameEnd - nameStart));
-                if (!words) break;
-                if (nameStart == 0) {
-                    if (wordStart > 0 && text[wordStart - 1] != ' ' && text[wordStart - 1] != ',') {
-                        break;
-                    }
-                    return wordStart;
-                }
-                nameEnd = nameStart - 1;
-                textEnd = SkipSpacesBack(text, wordStart);
-                if (textEnd == 0) break;
-            }
-        }
-    }
+    const std::size_t stop = end > kReach ? end - kReach : 0;
+    while (end > stop && text[end - 1] != ' ') --end;
     return end;
 }
 
@@ -267,7 +227,9 @@ bool SpellsName(std::string_view text, std::size_t end, std::string_view name, s
         const std::size_t nameStart = space == std::string_view::npos ? 0 : space + 1;
         textEnd = SkipSpacesBack(text, textEnd);
         if (textEnd == 0) return false;
-        const std::size_t wordStart = WordStart(text, textEnd);
+        std::size_t wordStart = WordStart(text, textEnd);
+        // A quote or a parenthesis may open the name.
+        while (wordStart < textEnd && !IsLetter(text[wordStart])) ++wordStart;
         std::string_view word = text.substr(wordStart, textEnd - wordStart);
         if (!last && word.size() > 1 && word.back() == ',') word.remove_suffix(1);
         if (!EqualsLowered(word, name.substr(nameStart, nameEnd - nameStart))) return false;
@@ -281,115 +243,541 @@ bool SpellsName(std::string_view text, std::size_t end, std::string_view name, s
     }
 }
 
-// A city's word before a ZIP code without a state: letters, with periods, hyphens and
-// apostrophes inside ("St.", "Winston-Salem", "D'Iberville"), and at least one letter.
+// The alternate abbreviations of state names in common use (the Postal Service lists them
+// beside its codes; GPO style), lower case without their periods. "N.Mex." is "nmex".
+struct Alternate {
+    std::string_view written;
+    std::string_view code;
+};
+constexpr std::array<Alternate, 37> kAlternates = {{
+    {"ala", "AL"},  {"ariz", "AZ"}, {"ark", "AR"},  {"calif", "CA"}, {"cal", "CA"},  {"colo", "CO"},
+    {"conn", "CT"}, {"del", "DE"},  {"fla", "FL"},  {"ill", "IL"},   {"ind", "IN"},  {"kans", "KS"},
+    {"kan", "KS"},  {"mass", "MA"}, {"mich", "MI"}, {"minn", "MN"},  {"miss", "MS"}, {"mont", "MT"},
+    {"nebr", "NE"}, {"neb", "NE"},  {"nev", "NV"},  {"nmex", "NM"},  {"ndak", "ND"}, {"okla", "OK"},
+    {"ore", "OR"},  {"oreg", "OR"}, {"penn", "PA"}, {"penna", "PA"}, {"sdak", "SD"}, {"tenn", "TN"},
+    {"tex", "TX"},  {"wash", "WA"}, {"wva", "WV"},  {"wis", "WI"},   {"wisc", "WI"}, {"wyo", "WY"},
+    {"alas", "AK"},
+}};
+
+// The codes written with periods ("N.Y.", "D.C."): those of names of two words or more.
+constexpr std::string_view kDottedCodes = "NH NJ NM NY NC ND RI SC SD WV DC PR VI";
+
+int CodeIndex(char a, char b) {
+    if (!IsLetter(a) || !IsLetter(b)) return -1;
+    return kCodeIndex[(Lower(a) - 'a') * 26 + (Lower(b) - 'a')] - 1;
+}
+
+// A state written as one word at [start, end) (letters and periods, a trailing period
+// already cut): its index, or -1. `capital` is set when it is written as a proper noun
+// (the code in capitals, an alternate or a name with a capital).
+int StateWord(std::string_view word, bool& capital) {
+    capital = !word.empty() && IsUpper(word[0]);
+    if (word.size() == 2) {
+        capital = IsUpper(word[0]) && IsUpper(word[1]);
+        return CodeIndex(word[0], word[1]);
+    }
+    char letters[8];
+    std::size_t n = 0;
+    bool dots = false;
+    for (const char c : word) {
+        if (c == '.') {
+            dots = true;
+            continue;
+        }
+        if (n == sizeof letters) return -1;
+        letters[n++] = Lower(c);
+    }
+    if (n == 2 && dots) {
+        // "N.Y": both letters capitals, a code of two words
+        const int index = CodeIndex(letters[0], letters[1]);
+        if (index < 0 || !IsUpper(word[0])) return -1;
+        const std::string_view code = kStateCodes[static_cast<std::size_t>(index)];
+        return kDottedCodes.find(code) == std::string_view::npos ? -1 : index;
+    }
+    if (!capital) return -1;  // "ill", "wash" in prose are no states
+    const std::string_view lowered(letters, n);
+    for (const Alternate& alternate : kAlternates) {
+        if (alternate.written == lowered) return StateIndex(alternate.code);
+    }
+    return -1;
+}
+
+// The state whose written form ends at `end` in `text` (a trailing period or comma cut
+// there already), among those of the prefix for full names: its index and start, or -1.
+int StateEndingAt(std::string_view text, std::size_t end, std::uint64_t prefixStates,
+                  std::size_t& start, bool& capital) {
+    if (end == 0) return -1;
+    std::size_t begin = end;
+    const std::size_t stop = end > 12 ? end - 12 : 0;
+    while (begin > stop && (IsLetter(text[begin - 1]) || text[begin - 1] == '.')) --begin;
+    if (begin < end && (begin == 0 || !IsAlnum(text[begin - 1])) && IsLetter(text[begin])) {
+        const int index = StateWord(text.substr(begin, end - begin), capital);
+        if (index >= 0) {
+            start = begin;
+            return index;
+        }
+    }
+    // A full name, of the prefix's states only: no name ends in a word of fewer than four
+    // letters ("Guam" has four).
+    if (end - begin < 4) return -1;
+    for (std::size_t i = 0; i < kStateNames.size(); ++i) {
+        if ((prefixStates >> i & 1) == 0) continue;
+        if (SpellsName(text, end, kStateNames[i], start)) {
+            capital = IsUpper(text[start]);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// How a ZIP code is written at `at`: false when it is no ZIP code there. It starts a word
+// (no letter or digit before it, and no number joined to it by a hyphen or a period).
+struct ZipSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    char digits[10] = {};  // five, or nine with the +4
+};
+
+// A dash between the ZIP code and its +4: the hyphen, the en dash and the figure dash (in
+// UTF-8, and the en dash of Windows-1252). Its length at `at`, or 0.
+std::size_t DashAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return 0;
+    if (text[at] == '-' || text[at] == '\x96') return 1;
+    if (at + 2 < text.size() && text[at] == '\xe2' && text[at + 1] == '\x80' &&
+        (text[at + 2] == '\x93' || text[at + 2] == '\x92')) {
+        return 3;
+    }
+    return 0;
+}
+
+std::size_t DigitsAt(std::string_view text, std::size_t at, std::size_t most) {
+    std::size_t n = 0;
+    while (at + n < text.size() && IsDigit(text[at + n]) && n <= most) ++n;
+    return n;
+}
+
+bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
+    if (at > 0) {
+        const char before = text[at - 1];
+        if (IsAlnum(before)) return false;
+        // "555-12345", "1.12345": a number goes on before it
+        if ((before == '-' || before == '.' || before == ',') && at > 1 && IsDigit(text[at - 2])) {
+            return false;
+        }
+    }
+    const std::size_t run = DigitsAt(text, at, 9);
+    if (run != 5 && run != 9) return false;
+    for (std::size_t i = 0; i < run; ++i) zip.digits[i] = text[at + i];
+    std::size_t end = at + run;
+    if (run == 5) {
+        // The +4: a dash, maybe with spaces around it.
+        std::size_t p = end;
+        while (p < text.size() && p - end < 2 && text[p] == ' ') ++p;
+        const std::size_t dash = DashAt(text, p);
+        if (dash > 0) {
+            std::size_t q = p + dash;
+            const bool spaced = p > end;
+            while (q < text.size() && q - (p + dash) < 2 && text[q] == ' ') ++q;
+            const std::size_t plus = DigitsAt(text, q, 4);
+            if (plus == 4 && (q + 4 == text.size() || !IsAlnum(text[q + 4]))) {
+                for (std::size_t i = 0; i < 4; ++i) zip.digits[5 + i] = text[q + i];
+                end = q + 4;
+            } else if (!spaced && (plus > 0 || DashAt(text, q) > 0)) {
+                return false;  // "45402-181", "45402--1817": a number, not a ZIP code
+            }
+        }
+    }
+    if (end < text.size() && IsAlnum(text[end])) return false;
+    zip.start = at;
+    zip.end = end;
+    return true;
+}
+
+int PrefixOf(const ZipSpan& zip) {
+    return (zip.digits[0] - '0') * 100 + (zip.digits[1] - '0') * 10 + (zip.digits[2] - '0');
+}
+
+// The start of a line's text after blanks and the marks that open a comment or a quote
+// ("* ", "# ", "// ", "; ", "> ", '"').
+std::size_t TextStart(std::string_view line) {
+    std::size_t at = 0;
+    const std::size_t stop = std::min(line.size(), kReach);
+    while (at < stop) {
+        const char c = line[at];
+        if (c == ' ' || c == '\t' || c == '*' || c == '#' || c == ';' || c == '>' || c == '"' ||
+            c == '\'' || c == '%' || c == '!' || c == '(' || c == '[' || c == '`') {
+            ++at;
+        } else if (c == '/' && at + 1 < line.size() &&
+                   (line[at + 1] == '/' || line[at + 1] == '*')) {
+            at += 2;
+        } else if (c == '-' && at + 1 < line.size() && line[at + 1] == '-') {
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+// Words a company's name ends in: never a city.
+constexpr std::array<std::string_view, 16> kCompanyWords = {
+    "llc", "inc", "corp", "corporation",  "ltd",     "co", "company", "lp",
+    "llp", "plc", "gmbh", "incorporated", "limited", "pc", "pllc",    "assn"};
+
+// A city's word: letters, with periods, hyphens and apostrophes inside ("St.",
+// "Winston-Salem", "D'Iberville"), starting with a letter; no company word.
 bool IsCityWord(std::string_view word) {
-    bool letter = false;
+    if (word.empty() || !IsLetter(word[0])) return false;
+    char lowered[16];
+    std::size_t n = 0;
     for (const char c : word) {
         if (IsLetter(c)) {
-            letter = true;
+            if (n < sizeof lowered) lowered[n] = Lower(c);
+            ++n;
         } else if (c != '.' && c != '-' && c != '\'') {
             return false;
         }
     }
-    return letter;
+    if (n <= sizeof lowered) {
+        const std::string_view letters(lowered, n);
+        for (const std::string_view company : kCompanyWords) {
+            if (letters == company) return false;
+        }
+    }
+    return !Address::IsUnitWord(word);  // "Suite 20350"
 }
 
-// The city before `end`: the words after the last comma before it, trimmed.
-std::string_view CityBefore(std::string_view text, std::size_t end) {
+// Characters that end a city's text going back: commas and the marks of code around it.
+bool EndsCity(char c) {
+    return c == ',' || c == ';' || c == ':' || c == '"' || c == '\'' || c == '(' || c == ')' ||
+           c == '[' || c == ']' || c == '{' || c == '}' || c == '<' || c == '>' || c == '|' ||
+           c == '\t' || c == '*' || c == '#' || c == '=' || c == '`';
+}
+
+// The city before `end` in a line whose text starts at `from`: the words after the last
+// comma (or mark) before it, trimmed; a period right before `end` is cut ("WOODBURY. NY").
+std::string_view CityBefore(std::string_view text, std::size_t from, std::size_t end) {
     end = SkipSpacesBack(text, end);
-    if (end > 0 && text[end - 1] == ',') end = SkipSpacesBack(text, end - 1);
+    if (end > from && (text[end - 1] == ',' || text[end - 1] == '.')) {
+        // Keep the period of an abbreviation ("St. Louis" ends in no period; "Ft." alone
+        // would be no city).
+        end = SkipSpacesBack(text, end - 1);
+    }
+    if (end <= from) return {};
     std::size_t start = end;
-    while (start > 0 && text[start - 1] != ',') --start;
-    while (start < end && text[start] == ' ') ++start;
+    const std::size_t stop = end - from > kReach ? end - kReach : from;
+    // An apostrophe between letters is the city's ("Coeur d'Alene").
+    while (start > stop &&
+           (!EndsCity(text[start - 1]) || (text[start - 1] == '\'' && start - 1 > stop &&
+                                           IsLetter(text[start - 2]) && IsLetter(text[start])))) {
+        --start;
+    }
+    if (start == stop && stop > from) start = WordStart(text, end);  // a long text: last word
+    while (start < end && (text[start] == ' ' || text[start] == '/')) ++start;
     return text.substr(start, end - start);
 }
 
-bool Read(std::string_view text, ZipLineParts* parts) {
-    std::size_t end = SkipSpacesBack(text, text.size());
-    if (end == 0) return false;
-    // Quick refusal of most lines: an address ends in a digit, a mark or a country.
-    const char last = text[end - 1];
-    if (!IsDigit(last)) {
-        if (!IsMark(last) && !IsLetter(last)) return false;
-        // One mark, then perhaps a country and a comma before it, then one mark.
-        if (IsMark(last)) --end;
-        if (end == 0) return false;
-        const std::size_t country = BeforeCountry(text, end);
-        if (country != end) {
-            end = SkipSpacesBack(text, country);
-            if (end > 0 && text[end - 1] == ',') end = SkipSpacesBack(text, end - 1);
-            if (end > 0 && IsMark(text[end - 1])) --end;  // "02110-1301., USA" is not written
-        } else if (!IsMark(last)) {
-            return false;
+// The last word of a city text.
+std::string_view LastWordOf(std::string_view city) {
+    const std::size_t space = city.rfind(' ');
+    return space == std::string_view::npos ? city : city.substr(space + 1);
+}
+
+// After a ZIP code (from `at`): nothing but the state again, a country, punctuation,
+// quotes, escapes of code ("\n") and comment closers.
+bool CleanTail(std::string_view text, std::size_t at, int state) {
+    const std::size_t stop = std::min(text.size(), at + 2 * kReach);
+    while (at < stop) {
+        const char c = text[at];
+        if (c == ' ' || c == '\t' || c == '.' || c == ',' || c == ';' || c == ':' || c == '!' ||
+            c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == '`' || c == '*' ||
+            c == '/' || c == '>' || c == '-' || c == '<' || c == '#') {
+            ++at;
+            continue;
         }
-        if (end == 0 || !IsDigit(text[end - 1])) return false;
-    }
-
-    // The ZIP code: 5 digits, 5-4, or 9 digits, a word of its own.
-    const std::size_t zipStart = WordStart(text, end);
-    const std::string_view zip = text.substr(zipStart, end - zipStart);
-    if (zip.size() != 5 && zip.size() != 9 && zip.size() != 10) return false;
-    for (std::size_t i = 0; i < zip.size(); ++i) {
-        if (zip.size() == 10 && i == 5 ? zip[i] != '-' : !IsDigit(zip[i])) return false;
-    }
-    const int prefix = (zip[0] - '0') * 100 + (zip[1] - '0') * 10 + (zip[2] - '0');
-    const std::uint64_t prefixStates = kPrefixStates[static_cast<std::size_t>(prefix)];
-    if (prefixStates == 0) return false;
-
-    // The word before it: a state, or a city with its comma.
-    const std::size_t wordEnd = SkipSpacesBack(text, zipStart);
-    if (wordEnd == 0) return false;
-    const std::size_t wordStart = WordStart(text, wordEnd);
-    std::string_view word = text.substr(wordStart, wordEnd - wordStart);
-    const bool comma = word.back() == ',';
-    if (comma || word.back() == '.') word.remove_suffix(1);
-    int state = -1;
-    std::size_t stateStart = wordStart;
-    if (word.size() == 2 && IsLetter(word[0]) && IsLetter(word[1])) {
-        const int index = kCodeIndex[(Lower(word[0]) - 'a') * 26 + (Lower(word[1]) - 'a')];
-        if (index > 0) state = index - 1;
-    }
-    if (state < 0 && word.size() >= 4) {
-        const std::size_t nameEnd = wordStart + word.size();
-        for (std::size_t i = 0; i < kStateNames.size(); ++i) {
-            if ((prefixStates >> i & 1) == 0) continue;  // only the prefix's states
-            if (SpellsName(text, nameEnd, kStateNames[i], stateStart)) {
-                state = static_cast<int>(i);
-                break;
+        if (c == '\\' && at + 1 < text.size() && IsLetter(text[at + 1])) {
+            at += 2;  // "\n" in a string literal
+            continue;
+        }
+        if (!IsLetter(c)) return false;
+        char word[16];
+        std::size_t n = 0;
+        std::size_t end = at;
+        while (end < text.size() && (IsLetter(text[end]) || text[end] == '.')) {
+            if (text[end] != '.') {
+                if (n == sizeof word) return false;
+                word[n++] = Lower(text[end]);
             }
+            ++end;
         }
-    }
-    if (state >= 0) {
-        if ((prefixStates >> state & 1) == 0) return false;
-        if (parts) {
-            parts->state = kStateCodes[static_cast<std::size_t>(state)];
-            parts->city = CityBefore(text, stateStart);
+        const std::string_view lowered(word, n);
+        bool known = lowered == "us" || lowered == "usa" || lowered == "united" ||
+                     lowered == "states" || lowered == "of" || lowered == "america";
+        if (!known && state >= 0) {
+            bool capital = false;
+            const std::string_view written = text.substr(at, end - at);
+            std::size_t cut = written.size();
+            while (cut > 0 && written[cut - 1] == '.') --cut;
+            known = StateWord(written.substr(0, cut), capital) == state;
         }
-    } else {
-        // No state: "CITY," right before the ZIP code.
-        if (!comma || !IsCityWord(word)) return false;
-        if (parts) {
-            parts->state = {};
-            parts->city = CityBefore(text, wordEnd);
+        if (!known) return false;
+        at = end;
+    }
+    return at >= text.size();
+}
+
+// How the line alone reads around one ZIP code.
+enum class Verdict { Refused, Taken, NeedsCityAbove, NeedsDeliveryLine };
+
+struct Reading {
+    ZipSpan zip;
+    int state = -1;
+    std::string_view city;
+    int cityLine = 0;
+};
+
+Verdict ReadAround(std::string_view line, std::size_t from, const ZipSpan& zip, Reading& reading) {
+    const int prefix = PrefixOf(zip);
+    const std::uint64_t prefixStates = kPrefixStates[static_cast<std::size_t>(prefix)];
+    if (prefixStates == 0) return Verdict::Refused;
+    reading.zip = zip;
+    reading.state = -1;
+    reading.city = {};
+    reading.cityLine = 0;
+
+    // What separates the state from the ZIP code: blanks, one comma, period or hyphen.
+    std::size_t b = SkipSpacesBack(line, zip.start);
+    if (b > from && (line[b - 1] == ',' || line[b - 1] == '-' || line[b - 1] == '.')) {
+        b = SkipSpacesBack(line, b - 1);
+    }
+    if (b <= from) {
+        // The ZIP code alone: the city and state are on the line above.
+        if (SkipSpacesBack(line, zip.start) > from) return Verdict::Refused;
+        return CleanTail(line, zip.end, -1) ? Verdict::NeedsCityAbove : Verdict::Refused;
+    }
+    std::size_t stateStart = 0;
+    bool capital = false;
+    const int state = StateEndingAt(line, b, prefixStates, stateStart, capital);
+    if (state >= 0 && stateStart >= from) {
+        if ((prefixStates >> state & 1) == 0) return Verdict::Refused;  // not that state's
+        reading.state = state;
+        reading.city = CityBefore(line, from, stateStart);
+        if (CleanTail(line, zip.end, state)) return Verdict::Taken;
+        // More text after it: a whole last line, a city before a state written as a name.
+        const std::string_view last = LastWordOf(reading.city);
+        if (capital && !last.empty() && IsUpper(last[0]) && IsCityWord(last)) {
+            return Verdict::Taken;
         }
+        return Verdict::Refused;
     }
-    if (parts) {
-        parts->zip = zip;
-        for (std::size_t i = 0; i < 5; ++i) parts->zip5[i] = zip[i];
-        parts->zip5[5] = '\0';
+    // No state: a city right before the ZIP code ("City, ZIP", "CITY ZIP").
+    if (!CleanTail(line, zip.end, -1)) return Verdict::Refused;
+    std::size_t wordEnd = SkipSpacesBack(line, zip.start);
+    if (wordEnd > from && line[wordEnd - 1] == ',') wordEnd = SkipSpacesBack(line, wordEnd - 1);
+    std::size_t wordStart = WordStart(line, wordEnd);
+    if (wordStart < from) wordStart = from;
+    if (!IsCityWord(line.substr(wordStart, wordEnd - wordStart))) return Verdict::Refused;
+    reading.city = CityBefore(line, from, zip.start);
+    return Verdict::NeedsDeliveryLine;
+}
+
+// The ZIP codes of a line, the last ones (at most 8), left to right.
+struct Candidates {
+    std::array<ZipSpan, 8> spans;
+    std::size_t count = 0;  // found in all; the last min(count, 8) are kept
+};
+
+void FindZips(std::string_view line, Candidates& found) {
+    found.count = 0;
+    const std::size_t size = line.size();
+    // Five digits in a row hold the fifth character of any five characters they start in:
+    // test every fifth character, and look around only at a digit. Before `at` stands no
+    // digit (or the line's start).
+    std::size_t at = 0;
+    while (at + 5 <= size) {
+        if (!IsDigit(line[at + 4])) {
+            at += 5;
+            continue;
+        }
+        std::size_t start = at + 4;
+        while (start > at && IsDigit(line[start - 1])) --start;
+        std::size_t end = at + 5;
+        while (end < size && IsDigit(line[end])) ++end;
+        // Five or nine digits, the ZIP code's; other runs are other numbers.
+        ZipSpan zip;
+        if ((end - start == 5 || end - start == 9) && ReadZipAt(line, start, zip)) {
+            found.spans[found.count % found.spans.size()] = zip;
+            ++found.count;
+            at = zip.end;
+            continue;
+        }
+        at = end;
     }
+}
+
+// The line above as a city and a state ("Boston, MA", "Springfield IL", "Dayton, Ohio").
+bool CityStateLine(std::string_view above, const ZipSpan& zip, Reading& reading) {
+    const std::size_t from = TextStart(above);
+    std::size_t end = SkipSpacesBack(above, above.size());
+    if (end > from && (above[end - 1] == ',' || above[end - 1] == '.')) --end;
+    if (end <= from) return false;
+    const std::uint64_t prefixStates = kPrefixStates[static_cast<std::size_t>(PrefixOf(zip))];
+    std::size_t stateStart = 0;
+    bool capital = false;
+    const int state = StateEndingAt(above, end, prefixStates, stateStart, capital);
+    if (state < 0 || stateStart < from || !capital || (prefixStates >> state & 1) == 0) {
+        return false;
+    }
+    const std::string_view city = CityBefore(above, from, stateStart);
+    if (city.empty() || !IsCityWord(LastWordOf(city))) return false;
+    reading.state = state;
+    reading.city = city;
+    reading.cityLine = 1;
     return true;
+}
+
+// A delivery line on the line before `end`, or on one of the two lines above.
+bool DeliveryNear(const LineContext& context, std::size_t from, std::size_t end) {
+    if (Address::DeliveryLength(context.line.substr(from, end - from)) > 0) return true;
+    for (int i = 0; i < context.aboveCount && i < 2; ++i) {
+        const std::string_view above = context.above[static_cast<std::size_t>(i)];
+        if (Address::DeliveryLength(above.substr(TextStart(above))) > 0) return true;
+    }
+    return false;
+}
+
+// The countries a line under an address may name instead of the United States, lower
+// case: the line is then the last of a foreign address.
+constexpr std::array<std::string_view, 62> kOtherCountries = {
+    "france",         "germany",        "deutschland", "canada",    "mexico",       "uk",
+    "england",        "scotland",       "wales",       "ireland",   "italy",        "italia",
+    "spain",          "portugal",       "netherlands", "holland",   "belgium",      "switzerland",
+    "austria",        "sweden",         "norway",      "denmark",   "finland",      "iceland",
+    "poland",         "czech republic", "czechia",     "hungary",   "greece",       "turkey",
+    "russia",         "ukraine",        "israel",      "india",     "china",        "japan",
+    "korea",          "south korea",    "taiwan",      "singapore", "australia",    "new zealand",
+    "brazil",         "argentina",      "chile",       "colombia",  "south africa", "egypt",
+    "luxembourg",     "romania",        "bulgaria",    "croatia",   "slovenia",     "slovakia",
+    "estonia",        "latvia",         "lithuania",   "hong kong", "philippines",  "malaysia",
+    "united kingdom", "great britain"};
+
+bool NamesOtherCountry(std::string_view below) {
+    std::size_t start = TextStart(below);
+    std::size_t end = below.size();
+    while (end > start && !IsLetter(below[end - 1])) --end;
+    if (end <= start || end - start > kReach) return false;
+    std::size_t word = end;
+    while (word > start && (IsLetter(below[word - 1]) || below[word - 1] == ' ')) --word;
+    while (word < end && below[word] == ' ') ++word;
+    const std::string_view name = below.substr(word, end - word);
+    if (name.size() > 20) return false;
+    for (const std::string_view country : kOtherCountries) {
+        if (EqualsLowered(name, country)) return true;
+        // "Paris France": the country as the last word(s)
+        if (name.size() > country.size() && name[name.size() - country.size() - 1] == ' ' &&
+            EqualsLowered(name.substr(name.size() - country.size()), country)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Read(const LineContext& context, Reading* out) {
+    const std::string_view line = context.line;
+    Candidates found;
+    FindZips(line, found);
+    if (found.count == 0) return false;
+    const std::size_t from = TextStart(line);
+    const std::size_t kept = std::min(found.count, found.spans.size());
+    for (std::size_t k = 0; k < kept; ++k) {
+        const ZipSpan& zip = found.spans[(found.count - 1 - k) % found.spans.size()];
+        if (zip.start < from) continue;
+        Reading reading;
+        bool taken = false;
+        switch (ReadAround(line, from, zip, reading)) {
+            case Verdict::Refused:
+                break;
+            case Verdict::Taken:
+                taken = true;
+                break;
+            case Verdict::NeedsCityAbove:
+                taken = context.aboveCount > 0 && CityStateLine(context.above[0], zip, reading);
+                break;
+            case Verdict::NeedsDeliveryLine:
+                taken = DeliveryNear(context, from, zip.start);
+                break;
+        }
+        if (!taken) continue;
+        if (context.hasBelow && NamesOtherCountry(context.below)) return false;
+        if (out != nullptr) *out = reading;
+        return true;
+    }
+    return false;
+}
+
+// The last line of a text and up to three lines before it (lines separated by CR LF).
+LineContext ParagraphContext(std::string_view text) {
+    LineContext context;
+    std::size_t end = text.size();
+    std::size_t at = text.rfind("\r\n");
+    context.line = at == std::string_view::npos ? text : text.substr(at + 2);
+    while (at != std::string_view::npos && context.aboveCount < 3) {
+        end = at;
+        at = at == 0 ? std::string_view::npos : text.rfind("\r\n", at - 1);
+        const std::size_t start = at == std::string_view::npos ? 0 : at + 2;
+        const std::string_view above = text.substr(start, end - start);
+        if (IsBlankForAddress(above)) break;
+        context.above[static_cast<std::size_t>(context.aboveCount++)] = above;
+    }
+    return context;
+}
+
+void FillParts(const Reading& reading, const LineContext& context, ZipLineParts& parts) {
+    parts.state = reading.state >= 0 ? kStateCodes[static_cast<std::size_t>(reading.state)]
+                                     : std::string_view();
+    parts.city = reading.city;
+    parts.cityLine = reading.cityLine;
+    parts.zip = context.line.substr(reading.zip.start, reading.zip.end - reading.zip.start);
+    for (std::size_t i = 0; i < 5; ++i) parts.zip5[i] = reading.zip.digits[i];
+    parts.zip5[5] = '\0';
 }
 
 }  // namespace
 
+bool IsStrictZipLine(const LineContext& context) noexcept {
+    return Read(context, nullptr);
+}
+
+bool MayBeStrictZipLine(std::string_view line) noexcept {
+    Candidates found;
+    FindZips(line, found);
+    if (found.count == 0) return false;
+    const std::size_t from = TextStart(line);
+    const std::size_t kept = std::min(found.count, found.spans.size());
+    for (std::size_t k = 0; k < kept; ++k) {
+        const ZipSpan& zip = found.spans[(found.count - 1 - k) % found.spans.size()];
+        Reading reading;
+        if (zip.start >= from && ReadAround(line, from, zip, reading) != Verdict::Refused) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool hasStrictZipCode(std::string_view text) noexcept {
-    return Read(text, nullptr);
+    return Read(ParagraphContext(text), nullptr);
+}
+
+bool ReadZipLine(const LineContext& context, ZipLineParts& parts) noexcept {
+    Reading reading;
+    if (!Read(context, &reading)) return false;
+    FillParts(reading, context, parts);
+    return true;
 }
 
 bool ReadZipLine(std::string_view text, ZipLineParts& parts) noexcept {
-    return Read(text, &parts);
+    const LineContext context = ParagraphContext(text);
+    return ReadZipLine(context, parts);
 }
 
 }  // namespace tarnwell::Zip

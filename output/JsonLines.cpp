@@ -51,13 +51,33 @@ void JsonLines::StartFile(std::string_view name) {
 }
 
 void JsonLines::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
-    if (origin.groupStart || block_ == 0) ++block_;
+    if (origin.groupStart || block_ == 0) {
+        ++block_;
+        above_.Clear();
+    }
     line_ = fileField_.empty() ? std::string("{\"file\": \"\", \"line\": ") : fileField_;
     line_ += std::to_string(origin.line);
     line_ += ", \"block\": ";
     line_ += std::to_string(block_);
     line_ += ", \"text\": ";
     AppendJsonString(line_, RowToUtf8(row));
+    if (parts_) {
+        Address::AddressParts parts;
+        if (origin.line != origin.anchorLine) {
+            above_.Add(row);
+        } else if (above_.ReadAddress(row, parts)) {
+            line_ += ", \"street\": ";
+            AppendJsonString(line_, GroupRows::StreetOf(parts));
+            line_ += ", \"city\": ";
+            AppendJsonString(line_, RowToUtf8(parts.city));
+            line_ += ", \"state\": ";
+            AppendJsonString(line_, parts.state);
+            line_ += ", \"zip\": ";
+            AppendJsonString(line_, RowToUtf8(parts.zip));
+            line_ += ", \"zip5\": ";
+            AppendJsonString(line_, parts.zip5);
+        }
+    }
     line_ += "}\n";
     out_.Write(line_);
     out_.StopIfFailed();

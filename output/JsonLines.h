@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "output/FileRowSink.h"
+#include "output/Records.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
@@ -16,10 +17,13 @@ void AppendJsonString(std::string& out, std::string_view text);
 // One JSON object per row, one per line, keys in this order:
 //   {"file": NAME, "line": N, "block": K, "text": ROW}
 // `block` numbers the groups of rows across the whole run from 1. Names and rows are
-// decoded with the one rule of the rows (UTF-8 when valid, else Windows-1252).
+// decoded with the one rule of the rows (UTF-8 when valid, else Windows-1252). With
+// `parts` (a run under the strict rule), the group's ZIP row also carries the parts of
+// the address it ends, read as the records read them:
+//   ..., "text": ROW, "street": S, "city": C, "state": ST, "zip": Z, "zip5": Z5}
 class JsonLines final : public FileRowSink {
   public:
-    explicit JsonLines(BufferedOutput& out) : out_(out) {}
+    explicit JsonLines(BufferedOutput& out, bool parts = false) : out_(out), parts_(parts) {}
 
     void StartFile(std::string_view name) override;
     void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
@@ -41,6 +45,8 @@ class JsonLines final : public FileRowSink {
     std::string fileField_;  // {"file": NAME, "line":
     std::string line_;       // the object being written, reused
     std::uint64_t block_ = 0;
+    const bool parts_;
+    GroupRows above_;  // with parts_: the block's rows before its ZIP row
 };
 
 }  // namespace tarnwell

@@ -1,6 +1,8 @@
 #include "output/Records.h"
 
-#include "engine/StrictZip.h"
+#include <algorithm>
+
+#include "engine/Address.h"
 #include "engine/Text.h"
 
 namespace tarnwell {
@@ -16,6 +18,32 @@ std::string_view LastWord(std::string_view line) {
 }
 
 }  // namespace
+
+void GroupRows::Add(std::string_view row) {
+    rows_[count_ % rows_.size()].assign(row);
+    ++count_;
+}
+
+bool GroupRows::ReadAddress(std::string_view zipRow, Address::AddressParts& parts) const {
+    Zip::LineContext context;
+    context.line = zipRow;
+    const std::size_t held = std::min(count_, rows_.size());
+    for (std::size_t k = 0; k < held; ++k) {
+        const std::string& row = rows_[(count_ - 1 - k) % rows_.size()];
+        if (Zip::IsBlankForAddress(row)) break;
+        context.above[static_cast<std::size_t>(context.aboveCount++)] = row;
+    }
+    return Address::ReadAddress(context, parts);
+}
+
+std::string GroupRows::StreetOf(const Address::AddressParts& parts) {
+    std::string street = RowToUtf8(parts.street);
+    if (!parts.unit.empty()) {
+        street += ", ";
+        street += RowToUtf8(parts.unit);
+    }
+    return street;
+}
 
 bool StartsFormula(std::string_view text) {
     return !text.empty() &&
@@ -40,7 +68,7 @@ void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSa
 
 Records::Records(BufferedOutput& out, bool spreadsheetSafe)
     : out_(out), spreadsheetSafe_(spreadsheetSafe) {
-    out_.Write("file,line,zip,city,state,zip5,address\r\n");
+    out_.Write("file,line,zip,city,state,zip5,street,address\r\n");
 }
 
 void Records::StartFile(std::string_view name) {
@@ -60,14 +88,17 @@ void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
     address_ += text;
     if (origin.line == origin.anchorLine) {
         zip_ = LastWord(text);
-        // The parts, where the strict rule reads them from the ZIP line.
-        Zip::ZipLineParts parts;
-        if (Zip::ReadZipLine(row, parts)) {
-            zip_ = parts.zip;  // not a country or a mark after it
+        // The parts, where the strict rule reads the ZIP line.
+        Address::AddressParts parts;
+        if (above_.ReadAddress(row, parts)) {
+            zip_ = RowToUtf8(parts.zip);  // not a country or a mark after it
             city_ = RowToUtf8(parts.city);
             state_ = parts.state;
             zip5_ = parts.zip5;
+            street_ = GroupRows::StreetOf(parts);
         }
+    } else {
+        above_.Add(row);
     }
     out_.StopIfFailed();
 }
@@ -84,7 +115,7 @@ void Records::WriteGroup() {
     record_.push_back(',');
     record_ += std::to_string(anchorLine_);
     record_.push_back(',');
-    for (const std::string* field : {&zip_, &city_, &state_, &zip5_, &address_}) {
+    for (const std::string* field : {&zip_, &city_, &state_, &zip5_, &street_, &address_}) {
         AppendCsvField(record_, *field, spreadsheetSafe_);
         record_.push_back(field == &address_ ? '\r' : ',');
     }
@@ -99,7 +130,9 @@ void Records::ClearGroup() {
     city_.clear();
     state_.clear();
     zip5_.clear();
+    street_.clear();
     address_.clear();
+    above_.Clear();
 }
 
 }  // namespace tarnwell

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/Address.h"
 #include "output/FileRowSink.h"
 #include "output/StreamOutput.h"
 
@@ -18,13 +20,31 @@ void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSa
 // starts with =, +, -, @, a TAB or a CR.
 bool StartsFormula(std::string_view text);
 
+// The rows of a group before its ZIP row, the last three, for reading the address block
+// the ZIP row ends (the lines above it that the group holds).
+class GroupRows {
+  public:
+    void Clear() { count_ = 0; }
+    void Add(std::string_view row);
+    // The parts of the address the ZIP row ends, read with the rows held above it; false
+    // where the strict rule refuses it. The parts view `zipRow` and the held rows.
+    bool ReadAddress(std::string_view zipRow, Address::AddressParts& parts) const;
+    // The street column: the delivery line, with a unit of its own line after a comma.
+    static std::string StreetOf(const Address::AddressParts& parts);
+
+  private:
+    std::array<std::string, 3> rows_;
+    std::size_t count_ = 0;  // rows added since Clear; the last three are kept
+};
+
 // One CSV record per group of rows, in UTF-8 with CR LF, after the header
-//   file,line,zip,city,state,zip5,address
+//   file,line,zip,city,state,zip5,street,address
 // : the file, the number of the group's ZIP line (a paragraph's last line), the ZIP code
-// of that line (its last word, or the ZIP code the strict rule reads before a country or a
-// mark), the city, the state's USPS code and the ZIP code's first five digits where
-// the strict rule reads them from that line (empty otherwise), and the group's rows joined
-// with LF.
+// of that line (its last word, or the ZIP code the strict rule reads in it), the parts of
+// the address where the strict rule reads the ZIP line (empty otherwise): the city (on the
+// ZIP line, or on the line above it), the state's USPS code, the ZIP code's first five
+// digits and the street (the delivery line as written, with its units), read from the ZIP
+// line and the group's rows above it; and the group's rows joined with LF.
 class Records final : public FileRowSink {
   public:
     // `spreadsheetSafe`: see AppendCsvField.
@@ -54,7 +74,9 @@ class Records final : public FileRowSink {
     std::string city_;
     std::string state_;
     std::string zip5_;
+    std::string street_;
     std::string address_;
+    GroupRows above_;     // the group's rows before its ZIP row
     std::string record_;  // the record being written, reused
 };
 

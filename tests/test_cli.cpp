@@ -156,7 +156,8 @@ TEST(ExtractCliTest, BinaryFilesAreSkippedWithOneNotice) {
         {binary, "", 1, skipped},
         {"--mode 2 " + stray, std::string("see you\0 soon\n", 14) + zipLine, 0},
         {"--raw " + binary, elf, 0},
-        {"-H --format records " + binary, "file,line,zip,city,state,zip5,address\r\n", 1, skipped},
+        {"-H --format records " + binary, "file,line,zip,city,state,zip5,street,address\r\n", 1,
+         skipped},
     };
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
     // From standard input too.
@@ -537,15 +538,20 @@ TEST_F(ExtractParsedTest, JsonLinesRoundTrip) {
 import json, sys
 for line in open(sys.argv[1], encoding="utf-8"):
     row = json.loads(line)
-    assert list(row) == ["file", "line", "block", "text"], list(row)
-    print(json.dumps([row["line"], row["block"], row["text"]]))
+    keys = ["file", "line", "block", "text"]
+    parts = ["street", "city", "state", "zip", "zip5"]
+    assert list(row) in (keys, keys + parts), list(row)
+    print(json.dumps([row["line"], row["block"], row["text"]] + [row[k] for k in parts if k in row]))
 )");
     EXPECT_EQ(parsed.err, "");
+    // A strict run: the ZIP row of each block carries the parts of its address.
     EXPECT_EQ(parsed.out,
               "[2, 1, \"Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\"]\n"
-              "[3, 1, \"Dayton, OH 45402\"]\n"
+              "[3, 1, \"Dayton, OH 45402\", \"5 Main St\", \"Dayton\", \"OH\", \"45402\", "
+              "\"45402\"]\n"
               "[5, 2, \"M\\u00fcller, Apt 2\"]\n"
-              "[6, 2, \"Albany, new york 12207-1001\"]\n");
+              "[6, 2, \"Albany, new york 12207-1001\", \"\", \"Albany\", \"NY\", \"12207-1001\", "
+              "\"12207\"]\n");
     const ProgramResult whole = Parse("--mode 3 --format jsonl", R"(
 import json, sys
 print([json.loads(line)["text"] for line in open(sys.argv[1], encoding="utf-8")][0])
@@ -566,40 +572,64 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
     EXPECT_EQ(parsed.err, "");
     const std::string file = "\"" + input + "\"";
     EXPECT_EQ(parsed.out,
-              "[[\"file\", \"line\", \"zip\", \"city\", \"state\", \"zip5\", \"address\"], [" +
+              "[[\"file\", \"line\", \"zip\", \"city\", \"state\", \"zip5\", \"street\", "
+              "\"address\"], [" +
                   file +
-                  ", \"3\", \"45402\", \"Dayton\", \"OH\", \"45402\", \"Att: \\\"Rosa\\\" "
+                  ", \"3\", \"45402\", \"Dayton\", \"OH\", \"45402\", \"5 Main St\", \"Att: "
+                  "\\\"Rosa\\\" "
                   "Alvarez\\\\Kell\\tx\\u0001\\n"
                   "Caf\\u00e9 \\u201cLe Coin\\u201d, 5 Main St\\nDayton, OH 45402\"], [" +
                   file +
-                  ", \"6\", \"12207-1001\", \"Albany\", \"NY\", \"12207\", \"\\nM\\u00fcller, Apt "
+                  ", \"6\", \"12207-1001\", \"Albany\", \"NY\", \"12207\", \"\", "
+                  "\"\\nM\\u00fcller, Apt "
                   "2\\nAlbany, new "
                   "york 12207-1001\"]]\n");
     // Records end in CR LF; inside a field the rows are joined with LF alone.
-    EXPECT_EQ(raw.rfind("file,line,zip,city,state,zip5,address\r\n", 0), 0u);
+    EXPECT_EQ(raw.rfind("file,line,zip,city,state,zip5,street,address\r\n", 0), 0u);
     const std::string end = "\nAlbany, new york 12207-1001\"\r\n";
     ASSERT_GE(raw.size(), end.size());
     EXPECT_EQ(raw.substr(raw.size() - end.size()), end);
 }
 
-// The records' parts: city, state (its USPS code) and the ZIP code's first five digits,
-// where the strict rule reads them from the ZIP line; empty for a line only the default
+// The records' parts: city, state (its USPS code), the ZIP code's first five digits and
+// the street, where the strict rule reads the ZIP line; empty for a line only the default
 // rule takes.
-TEST(ExtractCliTest, RecordsColumnsHoldTheCityStateAndZip5) {
+TEST(ExtractCliTest, RecordsColumnsHoldTheCityStateZip5AndStreet) {
     const std::string letters = Scratch().File("parts.txt",
                                                "Chicago, Il 60601 USA\n"
                                                "1044 Lake Shore Boulevard, Evanston, 60202\n"
                                                "DALLAS, TEXAS 752011234\n"
                                                "Page 3\n");
-    const std::string head = "file,line,zip,city,state,zip5,address\r\n";
-    const std::string chicago = letters + ",1,60601,Chicago,IL,60601,\"Chicago, Il 60601 USA\"\r\n";
-    const std::string evanston =
-        letters + ",2,60202,Evanston,,60202,\"1044 Lake Shore Boulevard, Evanston, 60202\"\r\n";
+    const std::string head = "file,line,zip,city,state,zip5,street,address\r\n";
+    const std::string chicago =
+        letters + ",1,60601,Chicago,IL,60601,,\"Chicago, Il 60601 USA\"\r\n";
+    const std::string evanston = letters +
+                                 ",2,60202,Evanston,,60202,1044 Lake Shore Boulevard,\"1044 Lake "
+                                 "Shore Boulevard, Evanston, 60202\"\r\n";
     const std::string dallas =
-        letters + ",3,752011234,DALLAS,TX,75201,\"DALLAS, TEXAS 752011234\"\r\n";
+        letters + ",3,752011234,DALLAS,TX,75201,,\"DALLAS, TEXAS 752011234\"\r\n";
+    // Blocks over several lines: the street and its unit line above, the city above a ZIP
+    // code alone on its line.
+    const std::string blocks = Scratch().File("blocks.txt",
+                                              "Jane Doe\n"
+                                              "500 Oak Ave\n"
+                                              "Apt. 4B\n"
+                                              "Springfield, IL 62704\n"
+                                              "\n"
+                                              "51 Franklin Street, Fifth Floor\n"
+                                              "Boston, MA\n"
+                                              "02110-1301 USA\n");
     const Case cases[] = {
         {"--strict --format records " + letters, head + chicago + evanston + dallas, 0},
-        {"--format records " + letters, head + evanston + dallas + letters + ",4,3,,,,Page 3\r\n",
+        {"--format records " + letters, head + evanston + dallas + letters + ",4,3,,,,,Page 3\r\n",
+         0},
+        {"--strict --mode 5 --format records " + blocks,
+         head + blocks +
+             ",4,62704,Springfield,IL,62704,\"500 Oak Ave, Apt. 4B\",\"Jane Doe\n500 Oak Ave\nApt. "
+             "4B\nSpringfield, IL 62704\"\r\n" +
+             blocks +
+             ",8,02110-1301,Boston,MA,02110,\"51 Franklin Street, Fifth Floor\",\"\n51 Franklin "
+             "Street, Fifth Floor\nBoston, MA\n02110-1301 USA\"\r\n",
          0},
     };
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));
@@ -627,11 +657,13 @@ TEST(ExtractCliTest, UniqueFoldsTheSameLetterheadAcrossFiles) {
              "7:Barre, VT 05641\n5:Thanks.\n6:New Client\n7:Austin, TX 78701\n",
              0},
             {threads + "--unique --mode 3 --format records" + files,
-             "file,line,zip,city,state,zip5,address\r\n" + first +
-                 ",3,45402,Dayton,OH,45402,\"Acme Tools, Inc.\n12 Main St.\nDayton, OH "
-                 "45402\"\r\n" +
-                 first + ",7,05641,Barre,VT,05641,\"Dear Jane,\nJane Roe\nBarre, VT 05641\"\r\n" +
-                 second + ",7,78701,Austin,TX,78701,\"Thanks.\nNew Client\nAustin, TX 78701\"\r\n",
+             "file,line,zip,city,state,zip5,street,address\r\n" + first +
+                 ",3,45402,Dayton,OH,45402,12 Main St.,\"Acme Tools, Inc.\n12 Main St.\nDayton, "
+                 "OH 45402\"\r\n" +
+                 first +
+                 ",7,05641,Barre,VT,05641,,\"Dear Jane,\nJane Roe\nBarre, VT 05641\"\r\n" +
+                 second +
+                 ",7,78701,Austin,TX,78701,,\"Thanks.\nNew Client\nAustin, TX 78701\"\r\n",
              0},
         };
         for (const Case& c : cases) Check(c, RunExtract(c.arguments));

@@ -389,6 +389,15 @@ TEST(StreamScanTest, RangesTogetherGiveTheRowsOfOnePass) {
     texts.push_back(sparse + "Springfield, IL 62704\n");
     texts.push_back("a\r\r\n62704\n\n\r\n  \n62704\r\n");
     texts.push_back("lone\rcarriage\rreturns 62704\ronly\r");
+    // The strict rule reads the lines around a line: a ZIP code under its city, a city and
+    // ZIP code under a street, a foreign address, blank lines between.
+    std::string blocks;
+    for (int i = 0; i < 6; ++i) {
+        blocks +=
+            "Boston, MA\r\n02110-1301 USA\r\n\r\n12 Main St\nDUNN 28334\n\nx\n"
+            "25 Main St\nLe Ponant D, 75015\nParis, France.\n\n  \nBoston, MA 02110\n";
+    }
+    texts.push_back(blocks);
     const std::vector<std::string> counts = {"0", "1", "3", "-2", "200", "many"};
     std::vector<int> splitOptions;  // the options whose text was cut at least once
     for (const std::string& text : texts) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/Address.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"
 
@@ -70,7 +73,7 @@ TEST(StrictZipTest, AddressLastLinesAsPeopleWriteThemAndTheirLookAlikes) {
         {"Dayton OH, 45402", true},
         {"Dayton OH. 45402", true},
         {"Dayton OH,, 45402", false},
-        {"Dayton, O.H. 45402", false},
+        {"Dayton, O.H. 45402", false},  // only the codes of names of two words take dots
         {"San Juan, PR 00901", true},
         {"Washington, DC 20515", true},
         {"APO AE 09012", true},
@@ -92,10 +95,10 @@ TEST(StrictZipTest, AddressLastLinesAsPeopleWriteThemAndTheirLookAlikes) {
         {"Washington, District of Columbia 20001", true},
         {"Saipan, Northern Mariana Islands 96950", true},
         {"Saipan, Mariana Islands 96950", false},
-        // no state: a city and its comma right before the ZIP code
-        {"Evanston, 60201", true},
+        // no state: a city right before the ZIP code, with a delivery line on the line
+        {"Evanston, 60201", false},
         {"1044 Lake Shore Boulevard, Evanston, 60202", true},
-        {"Winston-Salem, 27101", true},
+        {"Winston-Salem, 27101", false},
         {"Evanston 60201", false},
         {"Version 2, 12345", false},
         {"Room 12, 60201", false},
@@ -112,9 +115,11 @@ TEST(StrictZipTest, AddressLastLinesAsPeopleWriteThemAndTheirLookAlikes) {
         {"Houston, TX 77056.", true},
         {"Suite 500, Houston, TX, 77056.", true},
         {"Boston, MA 02110-1301,", true},
-        {"Dayton, OH 45402..", false},
-        {"Dayton, OH 45402 Canada", false},
-        {"Dayton, OH 45402 BUS", false},
+        {"Dayton, OH 45402..", true},
+        // a whole last line followed by more text
+        {"Dayton, OH 45402 Canada", true},
+        {"Dayton, OH 45402 BUS", true},
+        {"OH 45402 BUS", false},
         {"02110-1301 USA", false},
         // the prefix must be assigned, and be the written state's
         {"come in 12345", false},
@@ -132,8 +137,9 @@ TEST(StrictZipTest, AddressLastLinesAsPeopleWriteThemAndTheirLookAlikes) {
         {"Order number 44521", false},
         {"December 12, 2026", false},
         {"Copyright 1999, 2000, 2001", false},
-        {"Springfield IL\r\n62704", false},  // a paragraph whose last line has no space
-        {"Dayton,\r\nOH 45402", false},      // a line break separates no words
+        // a paragraph's last line, with the lines before it as the lines above
+        {"Springfield IL\r\n62704", true},
+        {"Dayton,\r\nOH 45402", true},
         {"Acme Tools\r\nDayton, Ohio 45402", true},
     };
     for (const ZipCase& c : cases) {
@@ -168,6 +174,252 @@ TEST(StrictZipTest, ReadsTheCityStateAndFiveDigitZip) {
     }
     Zip::ZipLineParts parts;
     EXPECT_FALSE(Zip::ReadZipLine("Page 3", parts));
+}
+
+// A line with the lines above it (nearest last, as in the file) and the line below.
+struct ContextCase {
+    std::vector<std::string> above;
+    std::string line;
+    std::optional<std::string> below;
+    bool expected;
+};
+
+Zip::LineContext MakeContext(const ContextCase& c) {
+    Zip::LineContext context;
+    context.line = c.line;
+    for (auto it = c.above.rbegin(); it != c.above.rend() && context.aboveCount < 3; ++it) {
+        if (Zip::IsBlankForAddress(*it)) break;
+        context.above[static_cast<std::size_t>(context.aboveCount++)] = *it;
+    }
+    if (c.below) {
+        context.below = *c.below;
+        context.hasBelow = true;
+    }
+    return context;
+}
+
+TEST(StrictZipTest, LastLineShapesTakenAndRefusedWithTheLinesAround) {
+    const std::vector<ContextCase> cases = {
+        // states with dots, in other case, alternates; a hyphen or nothing before the ZIP
+        {{}, "New York, N.Y. 10006", {}, true},
+        {{}, "Washington, D.C. 20001", {}, true},
+        {{}, "Austin Tx - 78755", {}, true},
+        {{}, "MICH.49423-9576", {}, true},
+        {{}, "Grand Rapids, Mich. 49503", {}, true},
+        {{}, "Palo Alto, Calif. 94301", {}, true},
+        {{}, "Pittsburgh, Penn. 15213", {}, true},
+        {{}, "Santa Fe, N.Mex. 87501", {}, true},
+        {{}, "Grand Rapids, mich. 49503", {}, false},  // "mich." is no proper name
+        {{}, "Boston, Mich. 02110", {}, false},        // 021 is not Michigan's
+        // the state again, a country, closing marks after the ZIP code
+        {{}, "NY, 10017 NY", {}, true},
+        {{}, "WOODBURY. NY 11797 UNITED STATES US", {}, true},
+        {{}, "Boston, MA 02110-1301 U.S.A.", {}, true},
+        {{}, " * Boston, MA 02110-1301 USA */", {}, true},
+        {{}, "<p>Boston, MA 02110-1301</p>", {}, true},
+        // a last line with more text after it, or in code
+        {{}, "Boston, MA 02110-1301, USA. Phone +1-617-542-5942", {}, true},
+        {{}, "  \"Boston, MA 02110-1301 USA\\n\"", {}, true},
+        {{}, "printf(\"Boston, MA 02110-1301 USA\\n\");", {}, true},
+        {{}, "Chicago, IL 10001 is here", {}, false},  // not Illinois's prefix
+        {{}, "stored in 47401 rows", {}, false},       // no city, no capital
+        {{}, "MA 02110 and so on", {}, false},
+        // ZIP+4 with an en dash, a figure dash, spaces around the hyphen
+        {{}, "Pittsburgh, PA 15213\u20133890", {}, true},
+        {{}, "Pittsburgh, PA 15213\u20123890", {}, true},
+        {{}, "Pittsburgh, PA 15213 - 3890", {}, true},
+        {{}, "Pittsburgh, PA 15213-389", {}, false},
+        // the last line split over two lines: the ZIP line is the anchor
+        {{"Boston, MA"}, "02110-1301 USA", {}, true},
+        {{"Boston, Massachusetts"}, "02110", {}, true},
+        {{"Springfield IL"}, "62704", {}, true},
+        {{"Boston, MA"}, "60601", {}, false},               // Illinois's prefix
+        {{"Boston, MA", ""}, "02110-1301 USA", {}, false},  // a blank line between
+        {{"I went to the store in"}, "46201", {}, false},
+        {{}, "02110-1301 USA", {}, false},
+        // no state: only with a delivery line on the line or the two lines above
+        {{"123 Main St"}, "DUNN 28334", {}, true},
+        {{"4 Elm Road", "Apt 2"}, "cumming, 30041", {}, true},
+        {{"4 Elm Road", "Apt 2", "John Smith"}, "cumming, 30041", {}, false},
+        {{}, "233 S Wacker Dr 60606-6306", {}, true},
+        {{}, "60 East Walton Street, 60611", {}, true},
+        {{"PO Box 42"}, "Evanston, 60201", {}, true},
+        {{"RR 2 Box 15"}, "Evanston 60201", {}, true},
+        {{}, "ONE HEALING CENTER LLC, 16444", {}, false},
+        {{"12 Main St"}, "ACME LLC, 16444", {}, false},
+        {{"12 Main St"}, "Somewhere, 00123", {}, false},  // not an assigned prefix
+        // a comment or quote mark opens the line
+        {{}, "# Boston, MA 02110", {}, true},
+        {{}, "// Boston, MA 02110", {}, true},
+        {{}, "> Boston, MA 02110", {}, true},
+        // the line below names another country
+        {{"25 rue Leblanc"}, "immeuble Le Ponant D, 75015", std::string("Paris, France."), false},
+        {{}, "Boston, MA 02110", std::string("France"), false},
+        {{}, "Boston, MA 02110", std::string("Tel. 617-555-0100"), true},
+        {{}, "Boston, MA 02110", std::string("USA"), true},
+    };
+    for (const ContextCase& c : cases) {
+        EXPECT_EQ(Zip::IsStrictZipLine(MakeContext(c)), c.expected) << '"' << c.line << '"';
+        // What the line alone refuses, no context takes.
+        if (c.expected) {
+            EXPECT_TRUE(Zip::MayBeStrictZipLine(c.line)) << '"' << c.line << '"';
+        }
+    }
+}
+
+TEST(StrictZipTest, APublicParsersOneLineAddressesAndItsNegative) {
+    const struct {
+        std::string text;
+        std::string state, zip5;
+    } found[] = {
+        {"NY, 10017 NY", "NY", "10017"},
+        {"Austin Tx - 78755", "TX", "78755"},
+        {"MICH.49423-9576", "MI", "49423"},
+        {"1600 Pennsylvania Ave NW, Washington, DC 20500", "DC", "20500"},
+    };
+    for (const auto& c : found) {
+        Zip::ZipLineParts parts;
+        ASSERT_TRUE(Zip::ReadZipLine(c.text, parts)) << c.text;
+        EXPECT_EQ(parts.state, c.state) << c.text;
+        EXPECT_EQ(std::string(parts.zip5), c.zip5) << c.text;
+    }
+    EXPECT_FALSE(Zip::hasStrictZipCode("ONE HEALING CENTER LLC, 16444"));
+}
+
+// The parts of the address a ZIP line ends; each part is a piece of its own line.
+TEST(AddressBlockTest, ReadsTheStreetCityStateAndZipOfEachBlock) {
+    const struct {
+        std::vector<std::string> lines;  // the last is the ZIP line
+        std::string street, unit, city, state, zip5;
+        int streetLine, cityLine;
+    } cases[] = {
+        // one line
+        {{"51 Franklin St, Fifth Floor, Boston, MA 02110-1301, USA."},
+         "51 Franklin St, Fifth Floor",
+         "",
+         "Boston",
+         "MA",
+         "02110",
+         0,
+         0},
+        {{"Free Software Foundation, Inc., 51 Franklin St, Boston, MA 02110-1301 USA"},
+         "51 Franklin St",
+         "",
+         "Boston",
+         "MA",
+         "02110",
+         0,
+         0},
+        {{"1600 Pennsylvania Ave NW Washington DC 20500"},
+         "1600 Pennsylvania Ave NW",
+         "",
+         "Washington",
+         "DC",
+         "20500",
+         0,
+         0},
+        {{"233 S Wacker Dr 60606-6306"}, "233 S Wacker Dr", "", "", "", "60606", 0, -1},
+        {{"60 East Walton Street, 60611"}, "60 East Walton Street", "", "", "", "60611", 0, -1},
+        // two lines
+        {{"Acme Tools", "120 Main Street", "Dayton, OH 45402"},
+         "120 Main Street",
+         "",
+         "Dayton",
+         "OH",
+         "45402",
+         1,
+         0},
+        {{"\t1234 Market St.", "\tPhiladelphia, PA 19107"},
+         "1234 Market St.",
+         "",
+         "Philadelphia",
+         "PA",
+         "19107",
+         1,
+         0},
+        {{" * 3200 Park Center Drive, Suite 100", " * Costa Mesa, CA 92626"},
+         "3200 Park Center Drive, Suite 100",
+         "",
+         "Costa Mesa",
+         "CA",
+         "92626",
+         1,
+         0},
+        // three lines, with a unit line
+        {{"Jane Doe", "500 Oak Ave", "Apt. 4B", "Springfield, IL 62704"},
+         "500 Oak Ave",
+         "Apt. 4B",
+         "Springfield",
+         "IL",
+         "62704",
+         2,
+         0},
+        // a PO box, a rural route
+        {{"P.O. Box 1234", "Austin, TX 78767"}, "P.O. Box 1234", "", "Austin", "TX", "78767", 1, 0},
+        {{"RR 2 Box 15", "Dunn, NC 28334"}, "RR 2 Box 15", "", "Dunn", "NC", "28334", 1, 0},
+        // the ZIP code alone under "City, ST"
+        {{"# 51 Franklin Street, Fifth Floor", "# Boston, MA", "# 02110-1301 USA"},
+         "51 Franklin Street, Fifth Floor",
+         "",
+         "Boston",
+         "MA",
+         "02110",
+         2,
+         1},
+        // the city on the line above a ZIP line with a state and no city
+        {{"200 Peabody Pl", "Memphis", "TN 38103"},
+         "200 Peabody Pl",
+         "",
+         "Memphis",
+         "TN",
+         "38103",
+         2,
+         1},
+        // no state, with a street above
+        {{"123 Main St", "DUNN 28334"}, "123 Main St", "", "DUNN", "", "28334", 1, 0},
+        // a company's name above is no street; prose above ends the block
+        {{"Acme Widgets LLC", "Chicago, IL 60601"}, "", "", "Chicago", "IL", "60601", -1, 0},
+        {{"12 Main St",
+          "This paragraph goes on and on about something else entirely, long past the length "
+          "of any address line one would write on an envelope.",
+          "Chicago, IL 60601"},
+         "",
+         "",
+         "Chicago",
+         "IL",
+         "60601",
+         -1,
+         0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
+        const Zip::LineContext context = Zip::ContextAt(lines, lines.size() - 1);
+        Address::AddressParts parts;
+        ASSERT_TRUE(Address::ReadAddress(context, parts)) << c.lines.back();
+        EXPECT_EQ(parts.street, c.street) << c.lines.back();
+        EXPECT_EQ(parts.unit, c.unit) << c.lines.back();
+        EXPECT_EQ(parts.city, c.city) << c.lines.back();
+        EXPECT_EQ(parts.state, c.state) << c.lines.back();
+        EXPECT_EQ(std::string(parts.zip5), c.zip5) << c.lines.back();
+        EXPECT_EQ(parts.streetLine, c.streetLine) << c.lines.back();
+        EXPECT_EQ(parts.cityLine, c.cityLine) << c.lines.back();
+        // Every part lies inside the line it names.
+        const auto inside = [&](std::string_view part, int line) {
+            if (part.empty()) return;
+            ASSERT_GE(line, 0);
+            const std::string_view whole =
+                line == 0 ? context.line : context.above[static_cast<std::size_t>(line - 1)];
+            EXPECT_GE(part.data(), whole.data());
+            EXPECT_LE(part.data() + part.size(), whole.data() + whole.size());
+        };
+        inside(parts.street, parts.streetLine);
+        inside(parts.unit, parts.unitLine);
+        inside(parts.city, parts.cityLine);
+        inside(parts.zip, 0);
+    }
+    Address::AddressParts parts;
+    EXPECT_FALSE(
+        Address::ReadAddress(Zip::ContextAt(std::vector<std::string_view>{"Page 3"}, 0), parts));
 }
 
 TEST(ZipTest, CandidatesLongerThan32767CharactersAreNotZipCodes) {

@@ -1,6 +1,7 @@
-// Reader and scan in all ten modes. The first byte picks the mode, the second the count
-// typed into the box of modes 4 and 7 (-8..7); the rest is the file. The line-break masks of
-// every form the processor has and the last word's test are checked against plain code.
+// Reader and scan in all ten modes, and the address parts of the strict rule's ZIP lines.
+// The first byte picks the mode, the second the count typed into the box of modes 4 and 7
+// (-8..7); the rest is the file. The line-break masks of every form the processor has and
+// the last word's test are checked against plain code.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Address.h"
 #include "engine/LineBreaks.h"
 #include "engine/Scan.h"
 #include "engine/StrictZip.h"
@@ -130,17 +132,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (option == 1) {
         for (std::size_t k = 0; k < indices.size(); ++k) {
-            Check(Zip::PassesZipRule(lines[indices[k]], strict));
+            const std::string_view line = lines[indices[k]];
+            Check(strict ? Zip::IsStrictZipLine(Zip::ContextAt(lines, indices[k]))
+                         : Zip::hasZipCode(line));
         }
     }
     if (strict) {
         // A strict ZIP line holds at least the five digits of a ZIP code (it may end in a
         // country or a punctuation mark, so the default rule need not take it).
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!Zip::hasStrictZipCode(lines[i])) continue;
+            const Zip::LineContext context = Zip::ContextAt(lines, i);
+            const bool taken = Zip::IsStrictZipLine(context);
+            if (!Zip::hasStrictZipCode(lines[i]) && !taken) continue;
             std::size_t digits = 0;
             for (char c : lines[i]) digits += (c >= '0' && c <= '9');
             Check(digits >= 5);
+            if (!taken) continue;
+            // What the line alone refuses, no context takes; the parts of the address are
+            // read, each a piece of the line it names, the ZIP code five digits and more.
+            Check(Zip::MayBeStrictZipLine(lines[i]));
+            Address::AddressParts parts;
+            Check(Address::ReadAddress(context, parts));
+            const auto inside = [&](std::string_view part, int line) {
+                if (part.empty()) return;
+                Check(line >= 0 && line <= context.aboveCount);
+                const std::string_view whole =
+                    line == 0 ? context.line : context.above[static_cast<std::size_t>(line - 1)];
+                Check(part.data() >= whole.data() &&
+                      part.data() + part.size() <= whole.data() + whole.size());
+            };
+            inside(parts.street, parts.streetLine);
+            inside(parts.unit, parts.unitLine);
+            inside(parts.city, parts.cityLine);
+            inside(parts.zip, parts.zipLine);
+            Check(parts.zip.size() >= 5 && std::string_view(parts.zip5).size() == 5);
+            Check(parts.zip.substr(0, 5) == std::string_view(parts.zip5));
+            Check(parts.street.empty() == (parts.streetLine < 0));
+            Check(parts.city.empty() == (parts.cityLine < 0));
         }
     }
     return 0;
