@@ -80,15 +80,15 @@ void QtExtractionHost::ShowMessage(const std::string& text) {
 }
 
 void QtExtractionHost::SetRunning(bool running) {
-    if (running) {
-        held_.Hold();
-    } else {
-        // The list and the bar show where the run ended before the report does.
+    if (running) held_.Hold();
+    if (onRunning_) onRunning_(running);
+    if (!running) {
+        // The list, the bar and the Start button show where the run ended before the
+        // report does.
         results_.AnnouncePending();
         progress_.Show();
         held_.Release();
     }
-    if (onRunning_) onRunning_(running);
 }
 
 void QtExtractionHost::SetBusyPointer(bool busy) {

@@ -417,6 +417,12 @@ void ResultsView::mousePressEvent(QMouseEvent* event) {
         if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) ClearSelection();
         return;
     }
+    // A right click on a selected row keeps the selection for the context menu.
+    if (event->button() == Qt::RightButton && selection_.Contains(*row)) {
+        SetCurrent(*row);
+        viewport()->update();
+        return;
+    }
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier)) {
         selection_.Toggle(*row);
         anchor_ = *row;
