@@ -129,6 +129,27 @@ bool AnswerBeforeDisplay(int argc, char* argv[], int& status) {
     return false;
 }
 
+// The status of a program that could not open its window.
+constexpr int kNoWindowStatus = 1;
+
+QtMessageHandler previousHandler = nullptr;
+
+// While the application connects to the display: the toolkit's fatal message there (no
+// display, or none it can reach) ends the program with a plain word and status 1 instead of
+// an abort and the toolkit's advice to reinstall.
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousHandler) previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: cannot open the window: no display could be reached (is DISPLAY or "
+                 "WAYLAND_DISPLAY set?); tarnwell-extract works without one\n",
+                 kProgram);
+    std::fflush(stderr);
+    std::_Exit(kNoWindowStatus);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -138,7 +159,9 @@ int main(int argc, char* argv[]) {
     int status = 0;
     if (AnswerBeforeDisplay(argc, argv, status)) return status;
 
+    previousHandler = qInstallMessageHandler(NoDisplayHandler);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("Tarnwell"));
     QApplication::setOrganizationName(QStringLiteral("Quenbry"));
     QApplication::setApplicationVersion(QStringLiteral(TARNWELL_VERSION));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/LineSource.h"
@@ -18,7 +19,8 @@ namespace tarnwell {
 namespace {
 
 // Counts the notices on their way to the host's reporter, and holds them back where the
-// host names them only once, at the end.
+// host names them only once, at the end. Also tells whether reading the current file
+// failed (a report of the reading statement).
 class NoticeCounter : public ErrorReporter {
   public:
     NoticeCounter(ErrorReporter& inner, bool forward, int& count)
@@ -28,14 +30,19 @@ class NoticeCounter : public ErrorReporter {
         if (entry.notice && entry.description == kBinaryFileSkipped) {
             ++count_;
             if (!forward_) return;
+        } else if (entry.line == kReadStatement && entry.tag == tags::kPushButton2) {
+            readFailed_ = true;
         }
         inner_.Report(entry);
     }
+    // Whether reading failed since the last call.
+    bool TakeReadFailed() { return std::exchange(readFailed_, false); }
 
   private:
     ErrorReporter& inner_;
     bool forward_;
     int& count_;
+    bool readFailed_ = false;
 };
 
 }  // namespace
@@ -47,6 +54,17 @@ std::string DoneMessage(int binaryFilesSkipped) {
            " binary files were skipped.";
 }
 
+namespace {
+
+// " 1 file could not be read." or " N files could not be read.", nothing for none.
+std::string FailedFilesSentence(int failed) {
+    if (failed <= 0) return {};
+    if (failed == 1) return " 1 file could not be read.";
+    return " " + std::to_string(failed) + " files could not be read.";
+}
+
+}  // namespace
+
 void ExtractionRun::PushButton2_Click() {
     if (isExtracting_) return;  // [104] a second start during a run does nothing
     Trap trap(host_.Reporter(), tags::kPushButton2);
@@ -55,6 +73,7 @@ void ExtractionRun::PushButton2_Click() {
     filesListed_ = 0;
     stopped_ = false;
     binarySkipped_ = 0;
+    filesFailed_ = 0;
     bool empty = false;
     trap(108, [&] { empty = host_.InputCount() == 0; });
     if (empty) {
@@ -75,14 +94,19 @@ void ExtractionRun::PushButton2_Click() {
         trap(222, [&] { host_.SetProgressValue(0); });
         trap(224, [&] { host_.SetProgressText(kProgressIdleText); });
         trap(226, [&] {
-            host_.ShowMessage(RunEndMessage({stopped_, filesRead_, filesListed_, binarySkipped_}));
+            host_.ShowMessage(
+                RunEndMessage({stopped_, filesRead_, filesListed_, binarySkipped_, filesFailed_}));
         });
     }
     isExtracting_ = false;  // [230]
 }
 
 std::string RunEndMessage(const RunOutcome& outcome) {
-    if (!outcome.stopped) return DoneMessage(outcome.binarySkipped);
+    const std::string failed = FailedFilesSentence(outcome.filesFailed);
+    if (!outcome.stopped) {
+        const std::string done = DoneMessage(outcome.binarySkipped);
+        return kDone + failed + done.substr(std::string_view(kDone).size());
+    }
     const auto files = [](int count) {
         return std::to_string(count) + (count == 1 ? " file" : " files");
     };
@@ -91,7 +115,7 @@ std::string RunEndMessage(const RunOutcome& outcome) {
                           " read to the end; the rows found so far are kept.";
     // The skipped binary files, as "Done." names them.
     const std::string done = DoneMessage(outcome.binarySkipped);
-    return message + done.substr(std::string_view(kDone).size());
+    return message + failed + done.substr(std::string_view(kDone).size());
 }
 
 namespace {
@@ -160,6 +184,15 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
     FolderHandle folder;
     for (int i = 1; i <= n && i <= host_.InputCount(); ++i) {
         reporter.StartFile();
+        notices.TakeReadFailed();
+        // Counted however the file's reading ends, also when the user stops it.
+        struct Failed {
+            NoticeCounter& notices;
+            int& count;
+            ~Failed() {
+                if (notices.TakeReadFailed()) ++count;
+            }
+        } failed{notices, filesFailed_};
         std::string path;
         std::unique_ptr<LineSource> source;  // a file that cannot be opened contributes no rows
         struct Current {  // the current file's share of the progress, for as long as it is read

@@ -64,6 +64,7 @@ struct RunOutcome {
     int filesRead = 0;      // files read to their end
     int filesListed = 0;    // files the run set out to read
     int binarySkipped = 0;  // files skipped as binary
+    int filesFailed = 0;    // listed files whose reading failed (in part or whole)
 };
 std::string RunEndMessage(const RunOutcome& outcome);
 
@@ -85,6 +86,8 @@ class ExtractionRun {
     double ProgressPercent() const;
     // Files of the last run skipped as binary.
     int BinaryFilesSkipped() const { return binarySkipped_; }
+    // Listed files of the last run whose reading failed, in part or whole.
+    int FilesFailed() const { return filesFailed_; }
     // Documents (PDF, DOCX, ODT, HTML, e-mail) and UTF-16 text are read as their text
     // unless this is off; then every file is read as the bytes it holds.
     void SetReadDocuments(bool read) { readDocuments_ = read; }
@@ -127,6 +130,7 @@ class ExtractionRun {
     std::uint64_t weightCurrent_ = 0;      // the current file
     const LineSource* current_ = nullptr;  // the current file's source while it is scanned
     int binarySkipped_ = 0;
+    int filesFailed_ = 0;
     bool readDocuments_ = true;
     const OutputFiles* outputs_ = nullptr;
     bool readScans_ = true;

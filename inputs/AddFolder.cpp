@@ -323,6 +323,81 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
     }
 }
 
+namespace {
+
+// Whether a path below `folder` passes through a hidden name (one that starts with '.').
+bool IsHiddenBelow(std::string_view folder, std::string_view path) {
+    if (!path.starts_with(folder)) return false;
+    std::string_view below = path.substr(folder.size());
+    while (!below.empty()) {
+        if (below.front() == kSeparator) {
+            below.remove_prefix(1);
+            continue;
+        }
+        if (below.front() == '.') return true;
+        const std::size_t next = below.find(kSeparator);
+        if (next == std::string_view::npos) return false;
+        below.remove_prefix(next);
+    }
+    return false;
+}
+
+// Takes the files of an import into the list, less the hidden ones, and counts them.
+class VisibleFiles : public InputListView {
+  public:
+    VisibleFiles(InputListView& list, std::string folder)
+        : list_(list), folder_(std::move(folder)) {
+        if (folder_.empty() || folder_.back() != kSeparator) folder_.push_back(kSeparator);
+    }
+    int Count() override { return list_.Count(); }
+    std::string Text(int position) override { return list_.Text(position); }
+    void Append(const std::string& path) override {
+        if (IsHiddenBelow(folder_, path)) return;
+        list_.Append(path);
+        ++added_;
+    }
+    void RemoveAt(int position) override { list_.RemoveAt(position); }
+    void Clear() override { list_.Clear(); }
+    int SelectedPosition() override { return list_.SelectedPosition(); }
+    std::size_t Added() const { return added_; }
+
+  private:
+    InputListView& list_;
+    std::string folder_;
+    std::size_t added_ = 0;
+};
+
+}  // namespace
+
+std::string NoFilesFoundMessage(const std::string& folder, const std::string& pattern) {
+    return "No files matching " + pattern + " were found in " + folder + ".";
+}
+
+std::size_t ImportFolderTree(InputListView& list, platform::Services& services,
+                             ErrorReporter& reporter, std::string_view tag,
+                             const std::string& folder, const std::string& pattern, Trap* trap) {
+    VisibleFiles visible(list, folder);
+    std::vector<ErrorReportEntry> unlisted;
+    AddFolderTreeToList(visible, services.files, services.yielder, reporter, folder, pattern, trap,
+                        [&](const std::string& path, const std::error_code& why) {
+                            ErrorReportEntry entry;
+                            const std::string name = path.size() > 1 && path.back() == kSeparator
+                                                         ? path.substr(0, path.size() - 1)
+                                                         : path;
+                            entry.description =
+                                name + ": cannot list this folder: " + why.message();
+                            entry.tag = std::string(tag);
+                            entry.line = 114;
+                            unlisted.push_back(std::move(entry));
+                        });
+    if (!unlisted.empty()) {
+        reporter.Report(HeldReports::Summary(std::move(unlisted)));
+    } else if (visible.Added() == 0) {
+        services.dialogs.Message(NoFilesFoundMessage(folder, pattern));
+    }
+    return visible.Added();
+}
+
 }  // namespace AddFolder
 
 FolderImport::FolderImport(InputListView& list, platform::Services& services, Settings& settings,
@@ -355,8 +430,8 @@ void FolderImport::PushButton5_Click() {
 
 void FolderImport::AddFolderTreeToList(const std::string& folder, const std::string& pattern,
                                        Trap* trap) {
-    AddFolder::AddFolderTreeToList(list_, services_.files, services_.yielder, reporter_, folder,
-                                   pattern, trap);
+    AddFolder::ImportFolderTree(list_, services_, reporter_, tags::kPushButton5, folder, pattern,
+                                trap);
 }
 
 }  // namespace tarnwell

@@ -99,6 +99,17 @@ void AddFolderTreeToList(InputListView& list, platform::FileSystem& files, Yield
                          const std::string& pattern, Trap* trap,
                          const UnlistedFolderNote& onUnlisted = {});
 
+// The files of a folder's tree as the window imports them (the folder button, a dropped
+// folder): hidden files and the files of hidden folders below the folder are left out (a
+// hidden folder chosen itself is read); the folders that cannot be listed are reported
+// once, together, with `tag`; a tree that gave no file says so. The number of files added.
+std::size_t ImportFolderTree(InputListView& list, platform::Services& services,
+                             ErrorReporter& reporter, std::string_view tag,
+                             const std::string& folder, const std::string& pattern, Trap* trap);
+
+// What an import that found no file says.
+std::string NoFilesFoundMessage(const std::string& folder, const std::string& pattern);
+
 }  // namespace AddFolder
 
 inline constexpr const char* kExtensionPrompt =

@@ -49,8 +49,11 @@ void InputFileList::RemoveSelected() {
     try {
         if (IsBusy()) return;
         if (list_.Count() == 0) return;
-        const int position = list_.SelectedPosition();
-        if (position >= 1 && position <= list_.Count()) list_.RemoveAt(position);
+        // From the last entry up, so that the entries still to go keep their positions.
+        const std::vector<int> positions = list_.SelectedPositions();
+        for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
+            if (*position >= 1 && *position <= list_.Count()) list_.RemoveAt(*position);
+        }
     } catch (...) {
     }
 }
@@ -68,8 +71,8 @@ void InputFileList::ListView1_OLEDragDrop(const std::vector<std::string>& paths)
         // A failing item is skipped; the drop goes on with the next path.
         try {
             if (services_.files.IsFolder(path)) {
-                AddFolder::AddFolderTreeToList(list_, services_.files, services_.yielder, reporter_,
-                                               path, AddFolder::kAllFiles, nullptr);
+                AddFolder::ImportFolderTree(list_, services_, reporter_, tags::kPushButton5, path,
+                                            AddFolder::kAllFiles, nullptr);
             } else {
                 list_.Append(path);
             }

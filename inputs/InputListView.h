@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarnwell {
 
@@ -16,6 +17,12 @@ class InputListView {
     virtual void Clear() = 0;
     // The selected (focused) entry, 0 when there is none.
     virtual int SelectedPosition() = 0;
+    // Every selected entry, in ascending order; by default the one SelectedPosition names.
+    virtual std::vector<int> SelectedPositions() {
+        const int position = SelectedPosition();
+        if (position == 0) return {};
+        return {position};
+    }
 };
 
 }  // namespace tarnwell

@@ -117,6 +117,12 @@ void ResultsListCommands::PushButton8_Click() {
 
 void ResultsListCommands::PushButton9_Click() {
     Trap trap(reporter_, tags::kPushButton9);
+    bool empty = false;
+    trap(100, [&] { empty = results_.RowCount() == 0; });
+    if (empty) {
+        trap(102, [&] { services_.dialogs.Message(kNothingToCopyMessage); });
+        return;
+    }
     bool unavailable = false;
     // However the copy ends, the bar it moved goes back to idle.
     struct IdleBar {
@@ -161,8 +167,17 @@ void ResultsListCommands::ListView2_DblClick() {
 
 void ResultsListCommands::RemoveSelectedRow() {
     if (services_.pointer.State() == platform::PointerState::Busy) return;
-    if (results_.RowCount() == 0) return;
-    if (const auto selected = results_.SelectedRow()) results_.RemoveRow(*selected);
+    const std::size_t count = results_.RowCount();
+    if (count == 0) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> ranges = results_.SelectedRanges();
+    if (ranges.size() == 1 && ranges.front().first == 0 && ranges.front().second + 1 >= count) {
+        results_.Clear();  // every row at once
+        return;
+    }
+    // From the last row up, so that the rows still to go keep their indexes.
+    for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+        for (std::size_t row = range->second + 1; row-- > range->first;) results_.RemoveRow(row);
+    }
 }
 
 }  // namespace tarnwell

@@ -18,6 +18,8 @@ inline constexpr const char* kCopiedMessage =
     "Results have been copied to the clipboard.\r\rClick a text area where you normally type "
     "and press Ctrl+V to paste the clipboard.";
 
+inline constexpr const char* kNothingToCopyMessage =
+    "There are no results to copy. The clipboard was left as it was.";
 inline constexpr const char* kCopyStoppedMessage =
     "The copy was stopped. The clipboard was left as it was.";
 // What a save that the user stopped says; the file at `path` is left as it was.
@@ -61,7 +63,7 @@ class ResultsListCommands final : public ResultsCommands {
     // Copy Results To Clipboard, then the confirmation.
     void PushButton9_Click() override;
 
-    // The Delete key (46) or a double-click removes the selected row, unless busy.
+    // The Delete key (46) or a double-click removes the selected rows, unless busy.
     void ListView2_KeyDown(int keyCode) override;
     void ListView2_DblClick() override;
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarnwell {
 
@@ -25,6 +27,12 @@ class Table {
 class ResultsListView : public Table {
   public:
     virtual std::optional<std::size_t> SelectedRow() = 0;
+    // Every selected row, as ascending, disjoint ranges (first, last); by default the one
+    // that SelectedRow names.
+    virtual std::vector<std::pair<std::size_t, std::size_t>> SelectedRanges() {
+        if (const std::optional<std::size_t> row = SelectedRow()) return {{*row, *row}};
+        return {};
+    }
     virtual void RemoveRow(std::size_t row) = 0;
     virtual void Clear() = 0;
 };

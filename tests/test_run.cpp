@@ -128,7 +128,7 @@ TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(host.reports[0].description, "No such file or directory");
     EXPECT_EQ(host.reports[0].tag, "in Pellucor2021/08/31.Form1.PushButton2_Click ");
     EXPECT_EQ(host.reports[0].line, 124);
-    EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Done. 1 file could not be read."});
 }
 
 // Binary files give no rows and no box each: the final message counts them once.
@@ -274,7 +274,7 @@ TEST_F(RunTest, ReadFailingPartWayIsReportedAndTheFileContributesNoRows) {
     ASSERT_EQ(tableHost.reports.size(), 1u);
     EXPECT_EQ(tableHost.reports[0].description, "Input/output error");
     EXPECT_EQ(tableHost.reports[0].line, 124);
-    EXPECT_EQ(tableHost.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(tableHost.messages, std::vector<std::string>{"Done. 1 file could not be read."});
 }
 
 // Each file's rows are announced with the file they come from, before the file is read.

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "engine/Zip.h"
+#include "window/Options.h"
 
 namespace tarnwell {
 
@@ -74,7 +74,7 @@ bool CountBoxCheck::eventFilter(QObject* watched, QEvent* event) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     // The press that moved the focus is on its way right after this focus change.
     if (reason == Qt::MouseFocusReason &&
-        !Zip::IsNumeric(boxes_[static_cast<std::size_t>(box - 1)]->text().toStdString())) {
+        CountBoxProblem(boxes_[static_cast<std::size_t>(box - 1)]->text().toStdString())) {
         swallower_->Arm();
     }
     QMetaObject::invokeMethod(

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "window/OutwardAddresses.h"
 
@@ -36,11 +37,39 @@ std::string DescribeCurrentException() {
 }
 
 void Trap::Report(int line, std::string description) {
-    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line});
+    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line, false, {}});
 }
 
 void Trap::ReportNotice(int line, std::string description) {
-    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line, true});
+    reporter_.Report(ErrorReportEntry{std::move(description), std::string(tag_), line, true, {}});
+}
+
+void HeldReports::Report(const ErrorReportEntry& entry) {
+    ErrorReportEntry named = entry;
+    if (!file_.empty()) named.description = file_ + ": " + entry.description;
+    if (holding_) {
+        held_.push_back(std::move(named));
+    } else {
+        inner_.Report(named);
+    }
+}
+
+void HeldReports::Release() {
+    holding_ = false;
+    file_.clear();
+    if (held_.empty()) return;
+    inner_.Report(Summary(std::exchange(held_, {})));
+}
+
+ErrorReportEntry HeldReports::Summary(std::vector<ErrorReportEntry> held) {
+    if (held.empty()) return {};
+    ErrorReportEntry summary = held.front();
+    if (held.size() == 1) return summary;
+    summary.details.reserve(held.size());
+    for (ErrorReportEntry& entry : held) summary.details.push_back(std::move(entry.description));
+    summary.description = summary.details.front() + "\r\n(" + std::to_string(held.size()) +
+                          " problems in all; the details list each file and its reason)";
+    return summary;
 }
 
 }  // namespace tarnwell

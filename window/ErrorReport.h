@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tarnwell {
 
@@ -42,6 +43,9 @@ struct ErrorReportEntry {
     // writes it without counting it as trouble; the window counts such notices and names
     // them once at the end of the run.
     bool notice = false;
+    // Every problem a summary report stands for, one "FILE: reason" line each, for the
+    // user to read and copy (empty for a report of one failure).
+    std::vector<std::string> details;
 };
 
 // The text of the report box: description, CR LF, tag, "at line N", CR CR, support request.
@@ -53,6 +57,32 @@ class ErrorReporter {
   public:
     virtual ~ErrorReporter() = default;
     virtual void Report(const ErrorReportEntry& entry) = 0;
+};
+
+// Passes reports on to another reporter, or, while it holds them (a run over many files),
+// keeps them, each naming the file it is about ("FILE: reason"), for one report once the
+// run has ended instead of a modal box per file.
+class HeldReports : public ErrorReporter {
+  public:
+    explicit HeldReports(ErrorReporter& inner) : inner_(inner) {}
+    // The file the next reports are about; empty when none is.
+    void SetFile(std::string name) { file_ = std::move(name); }
+    void Report(const ErrorReportEntry& entry) override;
+    // Keeps the reports from now on.
+    void Hold() { holding_ = true; }
+    // Passes the one report that stands for every kept one on (see Summary), if any was
+    // kept, and stops keeping them.
+    void Release();
+    // The one report that stands for several: a single failure as it came, with its file
+    // named; several as the first one's report, which says how many there were and
+    // carries them all as its details.
+    static ErrorReportEntry Summary(std::vector<ErrorReportEntry> held);
+
+  private:
+    ErrorReporter& inner_;
+    bool holding_ = false;
+    std::string file_;
+    std::vector<ErrorReportEntry> held_;
 };
 
 // A failure with a description of our own, for conditions the code detects itself

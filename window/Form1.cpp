@@ -10,14 +10,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 
 #include "engine/Main.h"
 #include "inputs/AddFolder.h"
 #include "inputs/InputFileList.h"
 #include "inputs/Samples.h"
+#include "output/ClipboardCopy.h"
 #include "output/OutputTarget.h"
 #include "platform/qt/CursorFile.h"
 #include "window/ApplicationTitle.h"
@@ -53,6 +56,36 @@ QIcon ProgramIcon() {
     }
     return icon;
 }
+
+// The selected rows of a table, as a table of their own: what Copy Selected copies.
+class SelectedRows : public Table {
+  public:
+    SelectedRows(Table& rows, const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
+        : rows_(rows), ranges_(ranges) {
+        std::size_t count = 0;
+        for (const auto& [first, last] : ranges_) {
+            starts_.push_back(count);
+            count += last - first + 1;
+        }
+        count_ = count;
+    }
+    int ColumnCount() override { return rows_.ColumnCount(); }
+    std::string Header(int column) override { return rows_.Header(column); }
+    std::size_t RowCount() override { return count_; }
+    std::string_view Cell(std::size_t row, int column) override {
+        // The range that holds the row: the last one starting at or before it.
+        const auto at = std::upper_bound(starts_.begin(), starts_.end(), row) - 1;
+        const auto range = static_cast<std::size_t>(at - starts_.begin());
+        return rows_.Cell(ranges_[range].first + (row - *at), column);
+    }
+    bool IsChecked(std::size_t) override { return true; }
+
+  private:
+    Table& rows_;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+    std::vector<std::size_t> starts_;  // of each range among the selected rows
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -101,12 +134,15 @@ Form1::Form1(Form1Environment environment)
         if (run_->IsExtracting()) progress_->SetValue(run_->ProgressPercent());
     });
 
+    yielder_.SetOnStoppable([this](bool busy) { SetCommandsBusy(busy); });
+
     ConnectEvents();
     SetTabOrder();
 }
 
 Form1::~Form1() {
     yielder_.SetBeforeEvents(nullptr);
+    yielder_.SetOnStoppable(nullptr);
     delete countBoxes_;
     for (QObject* events : listEvents_) delete events;
 }
@@ -130,7 +166,7 @@ void Form1::ConnectEvents() {
     host_->OnRunning([this](bool running) {
         QPushButton* start = buttons_[2];
         start->setText(QString::fromUtf8(running ? kStopCaption : kStartCaption));
-        start->setAccessibleName(start->text());
+        start->setAccessibleName(PlainCaption(start->text()));
     });
     connect(buttons_[3], &QPushButton::clicked, this,
             [this] { inputFileList_->PushButton3_Click(); });
@@ -187,29 +223,99 @@ void Form1::ConnectEvents() {
         listView1_,
         {.keyDown =
              [this](int code) {
+                 if (commandsBusy_) return;
                  Unguarded([this, code] { inputFileList_->ListView1_KeyDown(code); });
              },
-         .doubleClick = [this] { Unguarded([this] { inputFileList_->ListView1_DblClick(); }); },
+         .doubleClick =
+             [this] {
+                 if (commandsBusy_) return;
+                 Unguarded([this] { inputFileList_->ListView1_DblClick(); });
+             },
          .drop =
              [this](const std::vector<std::string>& paths) {
                  yielder_.StartOperation();
                  Unguarded([this, &paths] { inputFileList_->ListView1_OLEDragDrop(paths); });
-             }});
+             },
+         .copy = nullptr});
     listEvents_[1] = new ListEvents(
         listView2_,
         {.keyDown =
              [this](int code) {
-                 if (resultsCommands_) {
+                 if (resultsCommands_ && !commandsBusy_) {
                      Unguarded([this, code] { resultsCommands_->ListView2_KeyDown(code); });
                  }
              },
          .doubleClick =
              [this] {
-                 if (resultsCommands_) {
+                 if (resultsCommands_ && !commandsBusy_) {
                      Unguarded([this] { resultsCommands_->ListView2_DblClick(); });
                  }
              },
-         .drop = nullptr});
+         .drop = nullptr,
+         .copy = [this] { CopySelectedResults(); }});
+
+    resultsMenu_ = new QMenu(this);
+    resultsMenu_->setObjectName(QStringLiteral("ResultsMenu"));
+    copySelected_ = resultsMenu_->addAction(QStringLiteral("&Copy Selected"));
+    copySelected_->setObjectName(QStringLiteral("CopySelected"));
+    copySelected_->setShortcut(QKeySequence::Copy);  // shown; the list answers the key
+    deleteSelected_ = resultsMenu_->addAction(QStringLiteral("&Delete"));
+    deleteSelected_->setObjectName(QStringLiteral("DeleteSelected"));
+    deleteSelected_->setShortcut(QKeySequence::Delete);
+    for (QAction* action : {copySelected_, deleteSelected_}) {
+        action->setShortcutContext(Qt::WidgetShortcut);  // the menu's only
+    }
+    connect(copySelected_, &QAction::triggered, this, [this] { CopySelectedResults(); });
+    connect(deleteSelected_, &QAction::triggered, this, [this] { DeleteSelectedResults(); });
+    listView2_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listView2_, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { ShowResultsMenu(at); });
+}
+
+void Form1::ShowResultsMenu(QPoint at) {
+    const bool selected = !results_->SelectedRanges().empty();
+    copySelected_->setEnabled(selected && !commandsBusy_);
+    deleteSelected_->setEnabled(selected && !commandsBusy_ && resultsCommands_);
+    resultsMenu_->popup(listView2_->viewport()->mapToGlobal(at));
+}
+
+void Form1::CopySelectedResults() {
+    if (commandsBusy_) return;
+    const std::vector<std::pair<std::size_t, std::size_t>> ranges = results_->SelectedRanges();
+    if (ranges.empty()) return;
+    SelectedRows rows(*results_, ranges);
+    yielder_.StartOperation();
+    Trap trap(environment_.reporter, tags::kPushButton9);
+    try {
+        StoppableOperation stoppable(yielder_);
+        trap(100, [&] {
+            Main::CopyListviewToClipboard(rows, environment_.clipboard, yielder_, progress_.get());
+        });
+    } catch (const OperationStopped&) {
+        trap(100, [&] { environment_.dialogs.Message(kCopyStoppedMessage); });
+    } catch (const OperationAbandoned&) {
+        // out of memory was reported; nothing was copied
+    }
+    progress_->SetValue(0.0);
+    progress_->SetText(kProgressIdleText);
+}
+
+void Form1::DeleteSelectedResults() {
+    if (commandsBusy_ || !resultsCommands_) return;
+    static_cast<ListEvents*>(listEvents_[1])->RemoveAndSelectNext([this] {
+        Unguarded([this] { resultsCommands_->ListView2_KeyDown(kDeleteKeyCode); });
+    });
+}
+
+void Form1::SetCommandsBusy(bool busy) {
+    commandsBusy_ = busy;
+    const bool running = busy && run_ && run_->IsExtracting();
+    // Help stays: it changes nothing. The Start button is the Stop button of a run.
+    for (int n : {1, 3, 4, 5, 6, 7, 9, 10})
+        buttons_[static_cast<std::size_t>(n)]->setEnabled(!busy);
+    buttons_[2]->setEnabled(!busy || running);
+    listView1_->setAcceptDrops(!busy);
+    progress_->SetHint(busy && !running ? QStringLiteral(" (Escape stops)") : QString());
 }
 
 void Form1::CallResults(void (ResultsCommands::*command)()) {

@@ -20,6 +20,8 @@
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QPushButton;
 class QRadioButton;
 class QStyle;
@@ -129,6 +131,15 @@ class Form1 : public QWidget, private OptionControls {
     void ApplyBackground();
     QLineEdit* Box(int box) const;
     void CallResults(void (ResultsCommands::*command)());
+    // While a run, a save or the copy goes on, the commands that would conflict with it are
+    // disabled (Stop and Escape remain); afterwards they are enabled again.
+    void SetCommandsBusy(bool busy);
+    // Copies the selected results to the clipboard, as Copy Results To Clipboard copies all.
+    void CopySelectedResults();
+    // Removes the selected results, the next row selected after them.
+    void DeleteSelectedResults();
+    // The results list's context menu at a point of its viewport.
+    void ShowResultsMenu(QPoint at);
     // Runs a handler that has no error report of its own; a failure is shown plainly.
     void Unguarded(const std::function<void()>& handler);
 
@@ -138,8 +149,8 @@ class Form1 : public QWidget, private OptionControls {
     platform::Services services_;
     bool skinned_ = false;  // the skin file was applied
     ResultsCommands* resultsCommands_ = nullptr;
-    static constexpr const char* kStartCaption = "Start Extracting Addresses";
-    static constexpr const char* kStopCaption = "Stop Extracting";
+    static constexpr const char* kStartCaption = "&Start Extracting Addresses";
+    static constexpr const char* kStopCaption = "&Stop Extracting";
 
     WindowLayout* layout_ = nullptr;  // owned by the window
     // Owned by the window, and removed before its controls so that none of them watches
@@ -156,8 +167,12 @@ class Form1 : public QWidget, private OptionControls {
     QLineEdit* text2_ = nullptr;
     QCheckBox* strictZip_ = nullptr;
     std::uint64_t changes_ = 0;  // changes of the mode buttons, count boxes and check box
+    bool commandsBusy_ = false;  // a run, a save or the copy goes on
     QTableView* listView1_ = nullptr;
     ResultsView* listView2_ = nullptr;
+    QMenu* resultsMenu_ = nullptr;  // Copy Selected, Delete
+    QAction* copySelected_ = nullptr;
+    QAction* deleteSelected_ = nullptr;
     TextProgressBar* progressBar1_ = nullptr;
 
     InputFilesModel* inputs_ = nullptr;
@@ -172,6 +187,9 @@ class Form1 : public QWidget, private OptionControls {
     std::unique_ptr<ExtractionRun> run_;
     std::unique_ptr<ResultsCommands> ownResultsCommands_;
 };
+
+// A caption without its mnemonic marks, as screen readers and messages name the control.
+QString PlainCaption(QString caption);
 
 // The program's folder: beside the program, or share/tarnwell of an installed program.
 std::string ApplicationPathFor(const QString& programFolder);

@@ -72,6 +72,14 @@ QFont ArialBold(double points) {
 
 }  // namespace
 
+QString PlainCaption(QString caption) {
+    // "&&" is a literal ampersand; a single one marks the mnemonic.
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return caption;
+}
+
 QPushButton* Form1::MakeButton(int number, const char* text, QRect geometry, Span span, Band band) {
     auto* button = new QPushButton(QString::fromUtf8(text), layout_->Canvas());
     button->setObjectName(QStringLiteral("PushButton%1").arg(number));
@@ -121,7 +129,7 @@ void Form1::BuildControls() {
     layout_ = new WindowLayout(*this);
     QWidget* canvas = layout_->Canvas();
 
-    MakeButton(8, "Help", layout_->Twips(120, 120, 7800, 405), Span::Full, Band::Top);
+    MakeButton(8, "&Help", layout_->Twips(120, 120, 7800, 405), Span::Full, Band::Top);
     listView1_ =
         MakeList("ListView1", kToolTip1, layout_->Twips(120, 630, 7800, 1815), Band::InputList);
     inputs_ = new InputFilesModel(this);
@@ -131,11 +139,11 @@ void Form1::BuildControls() {
     listView1_->setDragDropMode(QAbstractItemView::DropOnly);
 
     constexpr Band between = Band::BetweenLists;
-    MakeButton(1, "Add File(s)", layout_->Twips(120, 2550, 3840, 405), Span::LeftHalf, between);
-    MakeButton(5, "Add All File(s) In Folder", layout_->Twips(4080, 2550, 3840, 405),
+    MakeButton(1, "&Add File(s)", layout_->Twips(120, 2550, 3840, 405), Span::LeftHalf, between);
+    MakeButton(5, "Add All File(s) In &Folder", layout_->Twips(4080, 2550, 3840, 405),
                Span::RightHalf, between);
-    MakeButton(3, "Clear List", layout_->Twips(120, 3060, 3840, 405), Span::LeftHalf, between);
-    MakeButton(10, "Load Sample/Example Files", layout_->Twips(4080, 3060, 3840, 405),
+    MakeButton(3, "Clear &List", layout_->Twips(120, 3060, 3840, 405), Span::LeftHalf, between);
+    MakeButton(10, "Load Sa&mple/Example Files", layout_->Twips(4080, 3060, 3840, 405),
                Span::RightHalf, between);
 
     // The frame widens with the window; the controls inside keep their designed places.
@@ -174,13 +182,14 @@ void Form1::BuildControls() {
     results_->SetView(listView2_);
 
     constexpr Band bottom = Band::Bottom;
-    MakeButton(6, "Save Results As Text File", layout_->Twips(120, 10605, 3840, 405),
+    MakeButton(6, "Save Results As &Text File", layout_->Twips(120, 10605, 3840, 405),
                Span::LeftHalf, bottom);
-    MakeButton(4, "Save As Comma Delimited", layout_->Twips(4080, 10605, 3840, 405),
+    MakeButton(4, "Save As &Comma Delimited", layout_->Twips(4080, 10605, 3840, 405),
                Span::RightHalf, bottom);
-    MakeButton(9, "Copy Results To Clipboard", layout_->Twips(120, 11115, 3840, 405),
+    MakeButton(9, "Co&py Results To Clipboard", layout_->Twips(120, 11115, 3840, 405),
                Span::LeftHalf, bottom);
-    MakeButton(7, "Clear Results", layout_->Twips(4080, 11115, 3840, 405), Span::RightHalf, bottom);
+    MakeButton(7, "Clea&r Results", layout_->Twips(4080, 11115, 3840, 405), Span::RightHalf,
+               bottom);
 
     progressBar1_ = new TextProgressBar(canvas);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -191,7 +200,7 @@ void Form1::BuildControls() {
     // Names for screen readers: the captions, or what a list or count box holds. The mode
     // captions lose the run of blanks that the count boxes cover.
     for (QPushButton* button : buttons_) {
-        if (button) button->setAccessibleName(button->text());
+        if (button) button->setAccessibleName(PlainCaption(button->text()));
     }
     for (QRadioButton* option : options_) {
         if (option) option->setAccessibleName(option->text().simplified());
@@ -229,14 +238,14 @@ void Form1::BuildStrictZipBox() {
 }
 
 void Form1::SetTabOrder() {
-    // The designer's tab indexes: the lists first, then the buttons, the frame's controls.
+    // As the window reads from top to bottom: Help, the input list and its buttons, the
+    // options (each count box after its mode), Start, the results and their buttons.
     const std::vector<QWidget*> order = {
-        listView1_,  listView2_,  buttons_[1], buttons_[5], buttons_[3], buttons_[2],
-        buttons_[8], buttons_[6], buttons_[4], buttons_[7], buttons_[9], buttons_[10],
-        options_[1], options_[2], options_[3], options_[4], options_[5], text1_,
-        options_[6], text2_,      options_[7], options_[8], options_[9], options_[10]};
+        buttons_[8], listView1_,  buttons_[1],  buttons_[5], buttons_[3], buttons_[10], options_[1],
+        options_[2], options_[3], options_[4],  text1_,      options_[5], options_[9],  options_[8],
+        options_[7], text2_,      options_[10], options_[6], strictZip_,  buttons_[2],  listView2_,
+        buttons_[6], buttons_[4], buttons_[9],  buttons_[7]};
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-    setTabOrder(options_[10], strictZip_);  // the strict rule follows the last mode
 }
 
 }  // namespace tarnwell

@@ -1,5 +1,8 @@
 #include "window/InputFilesModel.h"
 
+#include <algorithm>
+
+#include "engine/Text.h"
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
@@ -42,6 +45,14 @@ void InputFilesModel::Clear() {
     endResetModel();
 }
 
+std::vector<int> InputFilesModel::SelectedPositions() {
+    std::vector<int> positions;
+    if (!selection_) return positions;
+    for (const QModelIndex& row : selection_->selectedRows()) positions.push_back(row.row() + 1);
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
 int InputFilesModel::SelectedPosition() {
     if (!selection_) return 0;
     const QModelIndex current = selection_->currentIndex();
@@ -61,7 +72,8 @@ QVariant InputFilesModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole) return {};
     const std::string& path = paths_[static_cast<std::size_t>(index.row())];
-    QString shown = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    // A name that is not UTF-8 (one written in Latin-1) shows its characters, not marks.
+    QString shown = QString::fromStdU16String(DecodeRow(path));
     // Control characters in a name show as their pictures, so every entry stays one line.
     for (QChar& c : shown) {
         if (c.unicode() < 0x20) {

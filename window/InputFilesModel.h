@@ -28,6 +28,7 @@ class InputFilesModel : public QAbstractListModel, public InputListView {
     void RemoveAt(int position) override;
     void Clear() override;
     int SelectedPosition() override;
+    std::vector<int> SelectedPositions() override;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -27,17 +27,32 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
     return paths;
 }
 
-// The row the removal commands take: the current row when it is selected, else the first
-// selected row.
-std::optional<std::size_t> SelectedRowOf(const QTableView* list) {
-    const QItemSelectionModel* selection = list->selectionModel();
-    const QModelIndex current = selection->currentIndex();
-    if (current.isValid() && selection->isSelected(current)) {
-        return static_cast<std::size_t>(current.row());
-    }
-    const QModelIndexList rows = selection->selectedRows();
+// The first selected row.
+std::optional<std::size_t> FirstSelectedOf(const QTableView* list) {
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
     if (rows.isEmpty()) return std::nullopt;
-    return static_cast<std::size_t>(rows.front().row());
+    int first = rows.front().row();
+    for (const QModelIndex& row : rows) first = std::min(first, row.row());
+    return static_cast<std::size_t>(first);
+}
+
+// Makes the first or last row current: the only one selected, or with `extend` the rows
+// from the current one to it.
+void MoveToEnd(QTableView* table, bool last, bool extend) {
+    QAbstractItemModel* model = table->model();
+    const int rows = model->rowCount();
+    if (rows == 0) return;
+    QItemSelectionModel* selection = table->selectionModel();
+    const QModelIndex target = model->index(last ? rows - 1 : 0, 0);
+    const QModelIndex from = selection->currentIndex();
+    const auto flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (extend && from.isValid()) {
+        selection->select(QItemSelection(last ? from : target, last ? target : from), flags);
+        selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    } else {
+        selection->setCurrentIndex(target, flags);
+    }
+    table->scrollTo(target);
 }
 
 }  // namespace
@@ -87,7 +102,7 @@ int KeyCodeOf(int qtKey) {
 ListEvents::ListEvents(QTableView* list, ListHandlers handlers)
     : ListEvents(list, std::move(handlers),
                  {.rowCount = [list] { return std::size_t(list->model()->rowCount()); },
-                  .selectedRow = [list] { return SelectedRowOf(list); },
+                  .firstSelected = [list] { return FirstSelectedOf(list); },
                   .selectOnly =
                       [list](std::size_t row) {
                           const QModelIndex next = list->model()->index(static_cast<int>(row), 0);
@@ -99,7 +114,7 @@ ListEvents::ListEvents(QTableView* list, ListHandlers handlers)
 ListEvents::ListEvents(ResultsView* list, ListHandlers handlers)
     : ListEvents(list, std::move(handlers),
                  {.rowCount = [list] { return list->RowCount(); },
-                  .selectedRow = [list] { return list->SelectedRow(); },
+                  .firstSelected = [list] { return list->Selection().First(); },
                   .selectOnly = [list](std::size_t row) { list->SelectOnly(row); }}) {}
 
 ListEvents::ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selection selection)
@@ -114,27 +129,44 @@ ListEvents::ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selecti
 
 bool ListEvents::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == list_ && type == QEvent::KeyPress && handlers_.keyDown) {
-        return KeyPressed(static_cast<QKeyEvent*>(event)->key());
+    if (watched == list_ && type == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (handlers_.copy && key->matches(QKeySequence::Copy)) {
+            handlers_.copy();
+            return true;
+        }
+        // Home and End move to the first and last row of a table list (not to its first
+        // and last column, of which it has one), with Shift extending the selection.
+        auto* table = qobject_cast<QTableView*>(list_);
+        if (table && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            !(key->modifiers() & Qt::ControlModifier)) {
+            MoveToEnd(table, key->key() == Qt::Key_End, key->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+        if (handlers_.keyDown) return KeyPressed(key->key());
     }
     // The viewport as kept: while the list is being destroyed its events still come here,
     // and the list may no longer be asked for anything.
     if (watched != viewport_) return false;
     if (type == QEvent::MouseButtonDblClick && handlers_.doubleClick) {
-        handlers_.doubleClick();
+        RemoveAndSelectNext(handlers_.doubleClick);
         return true;
     }
     if (handlers_.drop) return Dragged(event);
     return false;
 }
 
-bool ListEvents::KeyPressed(int qtKey) {
-    const int code = KeyCodeOf(qtKey);
+void ListEvents::RemoveAndSelectNext(const std::function<void()>& removal) {
     const std::size_t before = selection_.rowCount();
-    const std::optional<std::size_t> row = selection_.selectedRow();
-    handlers_.keyDown(code);
+    const std::optional<std::size_t> row = selection_.firstSelected();
+    removal();
     const std::size_t after = selection_.rowCount();
     if (after < before && row && after > 0) selection_.selectOnly(std::min(*row, after - 1));
+}
+
+bool ListEvents::KeyPressed(int qtKey) {
+    const int code = KeyCodeOf(qtKey);
+    RemoveAndSelectNext([this, code] { handlers_.keyDown(code); });
     return code == kDeleteKey;
 }
 

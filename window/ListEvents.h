@@ -25,16 +25,21 @@ struct ListHandlers {
     std::function<void(int keyCode)> keyDown;
     std::function<void()> doubleClick;
     std::function<void(const std::vector<std::string>& paths)> drop;  // local files only
+    std::function<void()> copy;                                       // the copy key (Ctrl+C)
 };
 
 // Hands a list's key presses, double-clicks and file drops to its handlers. Delete goes no
-// further than the handler; after a key removed rows, the row that moved up into the
-// removed one's place (or the new last row) is current and selected, so a second Delete
-// removes it in turn.
+// further than the handler; after a key or a double-click removed rows, the row that moved
+// up into the first removed one's place (or the new last row) is current and selected, so a
+// second Delete removes it in turn.
 class ListEvents : public QObject {
   public:
     ListEvents(QTableView* list, ListHandlers handlers);
     ListEvents(ResultsView* list, ListHandlers handlers);
+
+    // Runs a removal of the selected rows (a key's, a double-click's or a menu's) and then
+    // selects the row that moved up into the first removed one's place.
+    void RemoveAndSelectNext(const std::function<void()>& removal);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,7 +48,7 @@ class ListEvents : public QObject {
     // How the list's rows and selection are read and set, by row index.
     struct Selection {
         std::function<std::size_t()> rowCount;
-        std::function<std::optional<std::size_t>()> selectedRow;
+        std::function<std::optional<std::size_t>()> firstSelected;
         std::function<void(std::size_t row)> selectOnly;
     };
     ListEvents(QAbstractScrollArea* list, ListHandlers handlers, Selection selection);

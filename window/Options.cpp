@@ -1,8 +1,23 @@
 #include "window/Options.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/Zip.h"
 
 namespace tarnwell {
+
+const char* CountBoxProblem(const std::string& text) {
+    const std::optional<double> value = Zip::NumericValue(text);
+    if (!value) return kMustBeNumeric;
+    const double rounded = std::nearbyint(*value);
+    if (!(rounded >= double(std::numeric_limits<std::int32_t>::min()) &&
+          rounded <= double(std::numeric_limits<std::int32_t>::max()))) {
+        return kOutOfCountRange;
+    }
+    return nullptr;
+}
 
 Options::Options(OptionControls& controls, Settings& settings, platform::Dialogs& dialogs)
     : controls_(controls), settings_(settings), dialogs_(dialogs) {}
@@ -21,8 +36,9 @@ void Options::BoxChanged(int box) {
 }
 
 void Options::BoxLostFocus(int box) {
-    if (Zip::IsNumeric(controls_.BoxText(box))) return;
-    dialogs_.Message(kMustBeNumeric);
+    const char* problem = CountBoxProblem(controls_.BoxText(box));
+    if (!problem) return;
+    dialogs_.Message(problem);
     controls_.FocusBox(box);
 }
 

@@ -11,6 +11,12 @@ namespace tarnwell {
 
 inline constexpr int kOptionCount = 10;
 inline constexpr const char* kMustBeNumeric = "Must be a numeric entry.";
+inline constexpr const char* kOutOfCountRange = "Must be a number from -2147483648 to 2147483647.";
+
+// Why a count box's text is refused (kMustBeNumeric, kOutOfCountRange), or nothing when it
+// is taken: a number that rounds to a 32-bit whole number, as the command line's --above
+// and --below take it.
+const char* CountBoxProblem(const std::string& text);
 
 // The ten mode buttons and the two count boxes, as the window shows them.
 class OptionControls {
@@ -42,7 +48,8 @@ class Options : public ModeSource {
     void OptionClicked();
     // Every change of a box's text, by the user or the program, stores it unchanged.
     void BoxChanged(int box);
-    // A box left with a text that is not numeric says so and takes the focus back.
+    // A box left with a text that is not numeric, or out of range, says so and takes the
+    // focus back.
     void BoxLostFocus(int box);
     // A click on the strict check box stores its new state.
     void StrictZipClicked();

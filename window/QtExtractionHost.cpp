@@ -12,7 +12,7 @@ void TextProgressBar::SetText(const QString& text) {
 }
 
 ProgressBarDisplay::ProgressBarDisplay(TextProgressBar* bar)
-    : bar_(bar), value_(bar->value()), text_(bar->text()) {
+    : bar_(bar), value_(bar->value()), text_(bar->text()), shown_(text_) {
     bar_->setRange(0, kSteps);
     bar_->setTextVisible(true);
     timer_.setSingleShot(true);
@@ -34,7 +34,15 @@ void ProgressBarDisplay::Show() {
     pace_.Drawn();
     if (!bar_) return;
     bar_->setValue(value_);
-    bar_->SetText(text_);
+    shown_ = text_;
+    bar_->SetText(text_ + hint_);
+}
+
+void ProgressBarDisplay::SetHint(const QString& hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    // At once, with the text the bar shows: the hint is no progress to pace.
+    if (bar_) bar_->SetText(shown_ + hint_);
 }
 
 void ProgressBarDisplay::SetValue(double percent) {
@@ -69,6 +77,18 @@ void QtExtractionHost::ShowMessage(const std::string& text) {
     results_.AnnouncePending();
     progress_.Show();
     dialogs_.Message(text);
+}
+
+void QtExtractionHost::SetRunning(bool running) {
+    if (running) held_.Hold();
+    if (onRunning_) onRunning_(running);
+    if (!running) {
+        // The list, the bar and the Start button show where the run ended before the
+        // report does.
+        results_.AnnouncePending();
+        progress_.Show();
+        held_.Release();
+    }
 }
 
 void QtExtractionHost::SetBusyPointer(bool busy) {

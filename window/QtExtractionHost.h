@@ -39,6 +39,8 @@ class ProgressBarDisplay : public platform::ProgressDisplay {
     void SetText(const std::string& text) override;
     // Hands a change that waits for its turn to the bar now.
     void Show();
+    // A hint drawn after the text for as long as it is set ("Escape stops"); empty: none.
+    void SetHint(const QString& hint);
     // The latest value and text, handed to the bar or not.
     int Value() const { return value_; }
     const QString& Text() const { return text_; }
@@ -53,6 +55,8 @@ class ProgressBarDisplay : public platform::ProgressDisplay {
     bool waiting_ = false;  // a change waits for its turn
     int value_ = 0;
     QString text_;
+    QString shown_;  // the text last handed to the bar
+    QString hint_;
 };
 
 // Lends the extraction run what it needs of the window: the input list, the progress bar,
@@ -71,9 +75,8 @@ class QtExtractionHost : public ExtractionHost {
     void Yield() override { yielder_.Yield(); }
     void BeginStoppable() override { yielder_.BeginStoppable(); }
     void EndStoppable() override { yielder_.EndStoppable(); }
-    void SetRunning(bool running) override {
-        if (onRunning_) onRunning_(running);
-    }
+    // The run's reports are held while it runs and shown once, together, as it ends.
+    void SetRunning(bool running) override;
     // What the window does when a run begins and ends (the Start button becomes Stop).
     void OnRunning(std::function<void(bool)> handler) { onRunning_ = std::move(handler); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }
@@ -81,6 +84,7 @@ class QtExtractionHost : public ExtractionHost {
         results_.AppendRow(row);
     }
     void BeginFile(int position, std::string_view path) override {
+        held_.SetFile(std::string(path));
         results_.BeginFile(position, path);
     }
     void TakeBackFileRows() override { results_.TakeBackFileRows(); }
@@ -89,7 +93,7 @@ class QtExtractionHost : public ExtractionHost {
     ModeSource& Modes() override { return modes_; }
     // The list and the bar show their last state before the message does.
     void ShowMessage(const std::string& text) override;
-    ErrorReporter& Reporter() override { return reporter_; }
+    ErrorReporter& Reporter() override { return held_; }
 
   private:
     InputFilesModel& inputs_;
@@ -100,6 +104,7 @@ class QtExtractionHost : public ExtractionHost {
     ModeSource& modes_;
     platform::Dialogs& dialogs_;
     ErrorReporter& reporter_;
+    HeldReports held_{reporter_};
     std::function<void(bool)> onRunning_;
 };
 

@@ -116,6 +116,17 @@ std::optional<std::size_t> ResultsModel::SelectedRow() {
     return row;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> ResultsModel::SelectedRanges() {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (!view_) return ranges;
+    // Only rows the view shows can be selected.
+    for (const auto& [first, last] : view_->Selection().Ranges()) {
+        if (first >= announced_) break;
+        ranges.emplace_back(first, std::min(last, announced_ - 1));
+    }
+    return ranges;
+}
+
 void ResultsModel::RemoveRow(std::size_t row) {
     if (row >= rows_.Size()) throw Failure(kIndexOutOfBounds);
     const bool visible = row < announced_;

@@ -59,6 +59,7 @@ class ResultsModel : public QObject, public RowSink, public ResultsListView, pub
     std::string_view Cell(std::size_t row, int column) override;
     bool IsChecked(std::size_t) override { return true; }
     std::optional<std::size_t> SelectedRow() override;
+    std::vector<std::pair<std::size_t, std::size_t>> SelectedRanges() override;
     void RemoveRow(std::size_t row) override;
     void Clear() override;
 

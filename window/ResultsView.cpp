@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyleOption>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <limits>
@@ -381,6 +382,7 @@ void ResultsView::paintEvent(QPaintEvent* event) {
     const int left = -horizontalScrollBar()->value();
     const int width = ColumnWidth();
     const std::size_t first = top_ + static_cast<std::size_t>(std::max(0, area.top()) / rowHeight_);
+    const std::size_t focusRow = current_.value_or(top_);
     for (std::size_t row = first; row < count_; ++row) {
         const int y = static_cast<int>(row - top_) * rowHeight_;
         if (y > area.bottom()) break;
@@ -388,8 +390,16 @@ void ResultsView::paintEvent(QPaintEvent* event) {
         option.text = rows_->ViewRowText(row);
         option.state = base;
         if (selection_.Contains(row)) option.state |= QStyle::State_Selected;
-        if (current_ == row && hasFocus()) option.state |= QStyle::State_HasFocus;
+        // The focus shows on the current row, or on the top row while none is current.
+        if (focusRow == row && hasFocus()) option.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
+    }
+    // An empty list shows its focus around its area.
+    if (count_ == 0 && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 
@@ -405,6 +415,12 @@ void ResultsView::mousePressEvent(QMouseEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!row) {
         if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) ClearSelection();
+        return;
+    }
+    // A right click on a selected row keeps the selection for the context menu.
+    if (event->button() == Qt::RightButton && selection_.Contains(*row)) {
+        SetCurrent(*row);
+        viewport()->update();
         return;
     }
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier)) {
@@ -469,6 +485,10 @@ void ResultsView::keyPressEvent(QKeyEvent* event) {
             event->ignore();
             return;
         default:
+            if (event->matches(QKeySequence::Copy)) {
+                emit CopyRequested();
+                return;
+            }
             event->ignore();  // Escape, Delete and the rest are the window's
             return;
     }
@@ -484,6 +504,7 @@ void ResultsView::scrollContentsBy(int dx, int dy) {
 
 void ResultsView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();  // the focus shows (see paintEvent)
     if (current_) viewport()->update(RowRect(*current_));
     if (QAccessible::isActive() && current_) {
         QAccessibleValueChangeEvent changed(this, CurrentText());
@@ -493,7 +514,7 @@ void ResultsView::focusInEvent(QFocusEvent* event) {
 
 void ResultsView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    if (current_) viewport()->update(RowRect(*current_));
+    viewport()->update();
 }
 
 void ResultsView::changeEvent(QEvent* event) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QHeaderView;
 class QStandardItemModel;
@@ -31,6 +33,10 @@ class RowRanges {
     void Clear() { ranges_.clear(); }
     bool Empty() const { return ranges_.empty(); }
     std::optional<std::size_t> First() const;
+    // The ranges (first, last), in ascending order.
+    std::vector<std::pair<std::size_t, std::size_t>> Ranges() const {
+        return {ranges_.begin(), ranges_.end()};
+    }
     // Row `row` is gone: the rows after it move up by one.
     void RowRemoved(std::size_t row);
     // Only the first `count` rows remain.
@@ -96,6 +102,8 @@ class ResultsView : public QAbstractScrollArea {
 
   signals:
     void CurrentRowChanged();
+    // The copy key (Ctrl+C) was pressed.
+    void CopyRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

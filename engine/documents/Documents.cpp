@@ -74,15 +74,26 @@ const OcrModule& Ocr() {
 }
 
 // Reads the pages of a PDF that have no text layer, for the converters: the OCR module's
-// failures come back as descriptions, never as exceptions through the module.
+// failures come back as descriptions, never as exceptions through the module. What the
+// caller's page hook throws (the user's stop) is held and thrown again once the
+// converters have returned, so a stop stays a stop instead of a failed document.
 struct PdfPageReader {
     const ReadOptions& options;
+    std::exception_ptr thrown;
 
     static bool Read(void* context, const unsigned char* pixels, int width, int height, int stride,
                      int dpi, int page, std::string* text) {
-        const auto& self = *static_cast<const PdfPageReader*>(context);
+        auto& self = *static_cast<PdfPageReader*>(context);
         try {
-            if (self.options.readingScan) self.options.readingScan(page);
+            if (self.options.readingScan) {
+                try {
+                    self.options.readingScan(page);
+                } catch (...) {
+                    self.thrown = std::current_exception();
+                    *text = "Stopped";
+                    return false;
+                }
+            }
             std::string error;
             if (Ocr().readGray(pixels, width, height, stride, dpi, text, &error) ==
                 OcrModule::kRead) {
@@ -101,9 +112,10 @@ std::optional<std::string> ConvertWithModule(Format format, std::string_view byt
                                              const ReadOptions& options = ReadOptions()) {
     const ConverterModule* const converters = &ConvertersOf(format);
     ConversionResult result;
-    PdfPageReader pages{options};
+    PdfPageReader pages{options, nullptr};
     const PageReader ocr{&PdfPageReader::Read, &pages};
     converters->convert(format, bytes, budget, &yield, options.ocr ? &ocr : nullptr, &result);
+    if (pages.thrown) std::rethrow_exception(pages.thrown);
     switch (result.status) {
         case ConversionResult::Status::Converted:
             return std::move(result.text);

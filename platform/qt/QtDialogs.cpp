@@ -193,8 +193,20 @@ std::string QtDialogs::BrowseForFolder(const std::string& prompt,
 }
 
 std::unique_ptr<QMessageBox> QtErrorReporter::MakeReportBox(const ErrorReportEntry& entry) {
-    return MakeBox(owner_, QMessageBox::Warning, QString::fromUtf8(kErrorReportTitle),
-                   FormatErrorReport(entry.description, entry.tag, entry.line), QMessageBox::Ok);
+    auto box =
+        MakeBox(owner_, QMessageBox::Warning, QString::fromUtf8(kErrorReportTitle),
+                FormatErrorReport(entry.description, entry.tag, entry.line), QMessageBox::Ok);
+    // The report's text can be selected and copied, as can the list of a summary.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    if (!entry.details.empty()) {
+        std::string lines;
+        for (const std::string& line : entry.details) {
+            lines += line;
+            lines += '\n';
+        }
+        box->setDetailedText(BoxText(lines));
+    }
+    return box;
 }
 
 void QtErrorReporter::Report(const ErrorReportEntry& entry) {

@@ -40,8 +40,9 @@ bool QtClipboard::SetText(std::shared_ptr<const ClipboardBuffer> utf8) {
     if (const auto* own = dynamic_cast<const QtClipboardBuffer*>(utf8.get())) {
         bytes = own->Data();  // shared
     } else {
-        const std::string_view text = utf8->Bytes();
-        bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        QtClipboardBuffer copy;
+        copy.Append(utf8->Bytes());
+        bytes = copy.Data();
     }
     clipboard->setMimeData(new ClipboardTextData(std::move(bytes)));
     return true;
@@ -52,7 +53,17 @@ void QtClipboardBuffer::Reserve(std::size_t bytes) {
 }
 
 void QtClipboardBuffer::Append(std::string_view bytes) {
-    bytes_.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Lines on the clipboard end as this system's programs expect them: LF here, so the
+    // copy's CR LF becomes LF (also when a chunk ends between the two).
+    if (!bytes.empty() && bytes.front() == '\n' && bytes_.endsWith('\r')) bytes_.chop(1);
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = bytes.find("\r\n", from);
+        const std::size_t end = at == std::string_view::npos ? bytes.size() : at;
+        bytes_.append(bytes.data() + from, static_cast<qsizetype>(end - from));
+        if (at == std::string_view::npos) return;
+        from = at + 1;  // the LF stays
+    }
 }
 
 void QtClipboardBuffer::Shrink() {

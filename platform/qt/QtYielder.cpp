@@ -33,10 +33,16 @@ void QtYielder::YieldNow() {
     }
 }
 
+void QtYielder::BeginStoppable() {
+    stoppable_.push_back(depth_);
+    if (stoppable_.size() == 1 && onStoppable_) onStoppable_(true);
+}
+
 void QtYielder::EndStoppable() {
     if (stoppable_.empty()) return;
     stoppable_.pop_back();
     stopRequested_ = false;  // a request that came too late for the operation lapses with it
+    if (stoppable_.empty() && onStoppable_) onStoppable_(false);
 }
 
 }  // namespace tarnwell::platform::qt

@@ -34,8 +34,12 @@ class QtYielder final : public Yielder {
 
     // Stopping: an operation that may be stopped stops at the first of its own yields that
     // follows the request (not at the yields of another operation started meanwhile).
-    void BeginStoppable() override { stoppable_.push_back(depth_); }
+    void BeginStoppable() override;
     void EndStoppable() override;
+    // Told when the first stoppable operation begins (true) and the last one ends (false):
+    // the window disables the commands that would conflict with it meanwhile. The handler
+    // must not throw.
+    void SetOnStoppable(std::function<void(bool)> handler) { onStoppable_ = std::move(handler); }
     // Asks the innermost stoppable operation to stop; nothing when none is going.
     void RequestStop() {
         if (!stoppable_.empty()) stopRequested_ = true;
@@ -51,6 +55,7 @@ class QtYielder final : public Yielder {
     void YieldIfDue();
 
     std::function<void()> beforeEvents_;
+    std::function<void(bool)> onStoppable_;
     Clock::time_point last_ = Clock::now();
     int calls_ = 0;
     int stride_ = 1;  // 1 .. kMaxStride, a power of two

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "engine/documents/Converters.h"
+#include "engine/documents/Documents.h"
 #include "tests/documents/DocumentFixtures.h"
 #include "tests/documents/ScanFixtures.h"
 #include "tests/inputs/TempTree.h"
 #include "tests/support/RunProgram.h"
+#include "window/ErrorReport.h"
 
 namespace tarnwell {
 namespace {
@@ -107,6 +109,23 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
     EXPECT_EQ(missing.err,
               "tarnwell-extract: " + png + ": " + documents::failures::kOcrNotInstalled + "\n");
     EXPECT_EQ(missing.status, 2);
+}
+
+// The user's stop while a PDF's scanned page is about to be read stays a stop: it reaches
+// the run as such, not as a document that failed with its words.
+TEST_F(OcrTest, StopBeforeAScannedPdfPageIsAStopNotAFailure) {
+    const testing::PixHolder scan = testing::RenderScan(kSecond, 100);
+    const std::string pdf = testing::MakeTextAndScanPdf(kLetter, scan.get());
+    documents::ReadOptions options;
+    options.ocr = true;
+    int told = 0;
+    options.readingScan = [&](int) {
+        ++told;
+        throw OperationStopped();
+    };
+    EXPECT_THROW(documents::ConvertToText(pdf, "mixed.pdf", std::size_t(1) << 30, {}, options),
+                 OperationStopped);
+    EXPECT_EQ(told, 1);
 }
 
 }  // namespace

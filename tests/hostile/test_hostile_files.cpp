@@ -256,7 +256,7 @@ TEST_F(HostileFileTest, FilesChangedBetweenListingAndReadingAreReportedOnceEach)
         ASSERT_EQ(host.reporter.entries.size(), 1u);
         EXPECT_EQ(host.reporter.entries[0].description, c.description);
         EXPECT_EQ(host.reporter.entries[0].tag, tags::kPushButton2);
-        EXPECT_EQ(host.messages, std::vector<std::string>{"Done."});
+        EXPECT_EQ(host.messages, std::vector<std::string>{"Done. 1 file could not be read."});
     }
 }
 

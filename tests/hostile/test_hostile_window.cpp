@@ -165,7 +165,9 @@ TEST(HostileNamesTest, ListShowsOddNamesOnOneLineAndKeepsTheirBytes) {
         {"/in/new\nline.txt", QStringLiteral("/in/new\u240Aline.txt")},
         {"/in/tab\there\r.txt", QStringLiteral("/in/tab\u2409here\u240D.txt")},
         {"/in/esc\x1b[31m\x7f.txt", QStringLiteral("/in/esc\u241B[31m\u2421.txt")},
-        {"/in/bad\xff.txt", QStringLiteral("/in/bad\uFFFD.txt")},
+        // A Latin-1 name shows its letters; UTF-8 reads as UTF-8.
+        {"/in/bad\xff.txt", QStringLiteral("/in/bad\u00FF.txt")},
+        {"/in/caf\xe9 r\xe9sum\xe9.txt", QStringLiteral("/in/caf\u00E9 r\u00E9sum\u00E9.txt")},
         {"/in/caf\xc3\xa9.txt", QStringLiteral("/in/caf\u00E9.txt")},
     };
     for (const Case& c : cases) model.Append(c.path);
@@ -215,7 +217,7 @@ TEST_F(HostileWindowTest, RunThatOutgrowsTheResultsBudgetStopsWithOneReport) {
 
     ASSERT_EQ(reporter.entries.size(), 1u);
     EXPECT_EQ(reporter.entries[0].tag, tags::kPushButton2);
-    EXPECT_EQ(reporter.entries[0].description, "Out of memory");
+    EXPECT_EQ(reporter.entries[0].description, input + ": Out of memory");
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
     const std::size_t rows = form->Results().RowCount();
     EXPECT_GT(rows, 10000u);

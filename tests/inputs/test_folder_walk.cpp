@@ -51,6 +51,64 @@ TEST(FolderWalkRules, AFolderThatCannotBeListedIsToldOfOnce) {
     EXPECT_TRUE(fake.reporter.entries.empty());
 }
 
+// The window's import of a folder tree (the folder button, a dropped folder): hidden files
+// and hidden folders below the chosen folder are left out, though a hidden folder chosen
+// itself is read; the folders that cannot be listed come in one report, each named with
+// its reason; a tree without a file says so.
+TEST(FolderImportRules, HiddenLeftOutUnlistedReportedOnceNothingFoundSaid) {
+    fakes::Platform fake;
+    fake.files.AddFolder("/A");
+    fake.files.AddFile("/A/a");
+    fake.files.AddFile("/A/.hidden");
+    fake.files.AddFolder("/A/.git");
+    fake.files.AddFile("/A/.git/config");
+    fake.files.AddFolder("/A/B");
+    fake.files.AddFile("/A/B/b");
+    fake.files.AddFolder("/A/C");
+    fake.files.AddFolder("/A/D");
+    fake.files.AddFolder("/.dots");
+    fake.files.AddFile("/.dots/d");
+    fake.files.AddFolder("/empty");
+    fake.files.FailListing("/A/C", std::errc::permission_denied);
+    fake.files.FailListing("/A/D", std::errc::permission_denied);
+
+    PathList list;
+    EXPECT_EQ(AddFolder::ImportFolderTree(list, fake.services, fake.reporter, tags::kPushButton5,
+                                          "/A", "*.*", nullptr),
+              2u);
+    EXPECT_EQ(list.Paths(), (Paths{"/A/a", "/A/B/b"}));
+    ASSERT_EQ(fake.reporter.entries.size(), 1u);
+    const ErrorReportEntry& report = fake.reporter.entries[0];
+    EXPECT_EQ(report.tag, tags::kPushButton5);
+    EXPECT_EQ(report.details, (Paths{"/A/C: cannot list this folder: Permission denied",
+                                     "/A/D: cannot list this folder: Permission denied"}));
+    EXPECT_TRUE(fake.dialogs.messages.empty());
+
+    fake.reporter.entries.clear();
+    PathList dots;
+    EXPECT_EQ(AddFolder::ImportFolderTree(dots, fake.services, fake.reporter, tags::kPushButton5,
+                                          "/.dots", "*.*", nullptr),
+              1u);
+    EXPECT_EQ(dots.Paths(), Paths{"/.dots/d"});  // chosen itself: read
+
+    PathList none;
+    EXPECT_EQ(AddFolder::ImportFolderTree(none, fake.services, fake.reporter, tags::kPushButton5,
+                                          "/empty", "*.txt", nullptr),
+              0u);
+    EXPECT_EQ(fake.dialogs.messages, Paths{"No files matching *.txt were found in /empty."});
+    EXPECT_TRUE(fake.reporter.entries.empty());
+
+    // A chosen folder that cannot be listed is that one report, without the message.
+    fake.files.FailListing("/empty", std::errc::permission_denied);
+    fake.dialogs.messages.clear();
+    AddFolder::ImportFolderTree(none, fake.services, fake.reporter, tags::kPushButton5, "/empty",
+                                "*.txt", nullptr);
+    ASSERT_EQ(fake.reporter.entries.size(), 1u);
+    EXPECT_EQ(fake.reporter.entries[0].description,
+              "/empty: cannot list this folder: Permission denied");
+    EXPECT_TRUE(fake.dialogs.messages.empty());
+}
+
 TEST(FolderWalkRules, FilesOfEachLevelInTurn) {
     fakes::Platform fake;
     fake.files.AddFolder("/A");

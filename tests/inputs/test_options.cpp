@@ -193,26 +193,47 @@ TEST_F(OptionsTest, EveryChangeStoresTheBoxTextUnchanged) {
     EXPECT_EQ(fake.store.values["Text1"], "");
 }
 
-TEST_F(OptionsTest, LeavingABoxChecksThatItIsNumeric) {
+TEST_F(OptionsTest, LeavingABoxChecksThatItIsANumberInTheCountRange) {
     struct Case {
         std::string text;
-        bool numeric;
+        const char* refusal;  // nullptr: taken
     };
-    const Case cases[] = {{"5", true},    {" 12 ", true}, {"-3", true},  {"1,000", true},
-                          {"2.5", true},  {"1e2", true},  {"", false},   {"abc", false},
-                          {"5 a", false}, {"-", false},   {"1e", false}, {".", false}};
+    const char* notNumeric = "Must be a numeric entry.";
+    const char* outOfRange = "Must be a number from -2147483648 to 2147483647.";
+    const Case cases[] = {
+        {"5", nullptr},
+        {" 12 ", nullptr},
+        {"-3", nullptr},
+        {"1,000", nullptr},
+        {"2.5", nullptr},
+        {"1e2", nullptr},
+        {"-1", nullptr},
+        {"2147483647", nullptr},
+        {"-2147483648", nullptr},
+        {"2147483647.4", nullptr},
+        {"", notNumeric},
+        {"abc", notNumeric},
+        {"5 a", notNumeric},
+        {"-", notNumeric},
+        {"1e", notNumeric},
+        {".", notNumeric},
+        {"2147483648", outOfRange},
+        {"-2147483649", outOfRange},
+        {"2147483647.5", outOfRange},
+        {"1e10", outOfRange},
+        {"1e999", outOfRange},
+    };
     for (const Case& c : cases) {
         fake.dialogs.messages.clear();
         controls.focused = 0;
         controls.boxes[1] = c.text;
         fake.store.values["Text2"] = c.text;
         options.BoxLostFocus(2);
-        if (c.numeric) {
+        if (!c.refusal) {
             EXPECT_TRUE(fake.dialogs.messages.empty()) << c.text;
             EXPECT_EQ(controls.focused, 0) << c.text;
         } else {
-            EXPECT_EQ(fake.dialogs.messages, std::vector<std::string>{"Must be a numeric entry."})
-                << c.text;
+            EXPECT_EQ(fake.dialogs.messages, std::vector<std::string>{c.refusal}) << c.text;
             EXPECT_EQ(controls.focused, 2) << c.text;
         }
         // Neither the box nor the store changes.

@@ -169,14 +169,15 @@ TEST_F(ResultsCommandsTest, CopyPlacesTheTextThenConfirms) {
                                        "paste the clipboard."});
 }
 
-TEST_F(ResultsCommandsTest, CopyOfAnEmptyListLeavesTheClipboardAloneButConfirms) {
+TEST_F(ResultsCommandsTest, CopyOfAnEmptyListLeavesTheClipboardAloneAndSaysSo) {
     results.Clear();
     p.clipboard.text = u"before";
     commands.PushButton9_Click();
     EXPECT_EQ(p.clipboard.text, u"before");
     EXPECT_EQ(p.clipboard.clearAttempts, 0);
     EXPECT_EQ(p.clipboard.setAttempts, 0);
-    EXPECT_EQ(p.dialogs.messages.size(), 1u);
+    EXPECT_EQ(p.dialogs.messages, std::vector<std::string>{kNothingToCopyMessage});
+    EXPECT_TRUE(p.reporter.entries.empty());
 }
 
 TEST_F(ResultsCommandsTest, ClipboardFailuresAreRetriedUpToAThousandTimes) {

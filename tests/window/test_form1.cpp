@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -318,7 +319,7 @@ TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
     EXPECT_EQ(Option(4)->text().size(), 59);
     EXPECT_EQ(Option(7)->text(), "Find zip code and extract" + QString(23, ' ') + "lines below");
     EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), "Extract Options");
-    EXPECT_EQ(Button(10)->text(), "Load Sample/Example Files");
+    EXPECT_EQ(Button(10)->text(), "Load Sa&mple/Example Files");
     EXPECT_EQ(Button(1)->font().pointSizeF(), 11.25);
     EXPECT_TRUE(Button(1)->font().bold());
     EXPECT_EQ(Option(1)->font().pointSizeF(), 9);
@@ -332,14 +333,14 @@ TEST_F(Form1Test, ControlsSitWhereTheTwipsSay) {
     EXPECT_EQ(Find<QTableView>("ListView1")->columnWidth(0), form->TwipsToPixelsX(7000));
 }
 
-TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
+TEST_F(Form1Test, TabOrderFollowsTheLayout) {
     Load();
     const char* order[] = {
-        "ListView1",   "ListView2",    "PushButton1", "PushButton5", "PushButton3",
-        "PushButton2", "PushButton8",  "PushButton6", "PushButton4", "PushButton7",
-        "PushButton9", "PushButton10", "Option1",     "Option2",     "Option3",
-        "Option4",     "Option5",      "Text1",       "Option6",     "Text2",
-        "Option7",     "Option8",      "Option9",     "Option10",    "StrictZip"};
+        "PushButton8",  "ListView1",   "PushButton1", "PushButton5", "PushButton3",
+        "PushButton10", "Option1",     "Option2",     "Option3",     "Option4",
+        "Text1",        "Option5",     "Option9",     "Option8",     "Option7",
+        "Text2",        "Option10",    "Option6",     "StrictZip",   "PushButton2",
+        "ListView2",    "PushButton6", "PushButton4", "PushButton9", "PushButton7"};
     // The chain also holds widgets that never take the focus (viewports, the frame).
     const std::set<QString> named(std::begin(order), std::end(order));
     for (std::size_t i = 1; i < std::size(order); ++i) {
@@ -349,21 +350,62 @@ TEST_F(Form1Test, TabOrderFollowsTheDesignersIndexes) {
     }
 }
 
-// The Tab key walks the designer's order; the mode buttons take one stop between them.
-TEST_F(Form1Test, TabKeyWalksTheDesignersOrder) {
+// The Tab key walks the layout's order; the mode buttons take one stop between them.
+TEST_F(Form1Test, TabKeyWalksTheLayoutsOrder) {
     Load();
     QApplication::setActiveWindow(form.get());
     Find<QWidget>("ListView1")->setFocus(Qt::TabFocusReason);
     const std::vector<std::string> expected = {
-        "ListView2",   "PushButton1", "PushButton5", "PushButton3", "PushButton2",  "PushButton8",
-        "PushButton6", "PushButton4", "PushButton7", "PushButton9", "PushButton10", "Option1",
-        "Text1",       "Text2",       "StrictZip",   "ListView1"};
+        "PushButton1", "PushButton5", "PushButton3", "PushButton10", "Option1",     "Text1",
+        "Text2",       "StrictZip",   "PushButton2", "ListView2",    "PushButton6", "PushButton4",
+        "PushButton9", "PushButton7", "PushButton8", "ListView1"};
     std::vector<std::string> seen;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         seen.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
     EXPECT_EQ(seen, expected);
+}
+
+// Alt and a button's marked letter is its shortcut, each letter once; the captions' marks
+// do not reach the names screen readers speak.
+TEST_F(Form1Test, EveryButtonHasAMnemonic) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    const std::pair<int, Qt::Key> keys[] = {
+        {8, Qt::Key_H}, {1, Qt::Key_A}, {5, Qt::Key_F}, {3, Qt::Key_L}, {10, Qt::Key_M},
+        {2, Qt::Key_S}, {6, Qt::Key_T}, {4, Qt::Key_C}, {9, Qt::Key_P}, {7, Qt::Key_R}};
+    for (const auto& [button, key] : keys) {
+        EXPECT_EQ(Button(button)->shortcut(), QKeySequence(Qt::ALT | key)) << button;
+        EXPECT_FALSE(Button(button)->accessibleName().contains(u'&')) << button;
+    }
+    // Each letter is used once.
+    std::set<QKeySequence> distinct;
+    for (const auto& [button, key] : keys) distinct.insert(Button(button)->shortcut());
+    EXPECT_EQ(distinct.size(), std::size(keys));
+}
+
+// Home and End in the input list go to its first and last row (it has one column); with
+// Shift they select from the current row.
+TEST_F(Form1Test, HomeAndEndMoveToTheFirstAndLastFile) {
+    Load();
+    QApplication::setActiveWindow(form.get());
+    for (const char* path : {"/d/1", "/d/2", "/d/3", "/d/4"}) form->Inputs().Append(path);
+    auto* list = Find<QTableView>("ListView1");
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 4);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
+    EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
 // Tab and Shift+Tab leave a list that holds entries, instead of walking its rows.
@@ -375,11 +417,11 @@ TEST_F(Form1Test, TabLeavesAFilledList) {
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "ListView2");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "PushButton1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), list);
     QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "StrictZip");
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "PushButton8");
     EXPECT_EQ(list->currentIndex().row(), 0);
 }
 
@@ -634,6 +676,85 @@ TEST_F(Form1Test, DeleteTwiceRemovesTwoRowsInBothLists) {
     QTest::keyClick(rows, Qt::Key_Delete);
     ASSERT_EQ(results.ViewRowCount(), 1u);
     EXPECT_EQ(results.ViewRowText(0), "r3");
+}
+
+// Selections act on every selected row: Ctrl+C copies them, Delete removes them (also in
+// the input list), the row after them is selected next, also after a double-click; the
+// results' context menu offers the same; Copy with no results says there is nothing.
+TEST_F(Form1Test, SelectionsActOnEverySelectedRow) {
+    Load();
+    ResultsModel& results = form->Results();
+    for (const char* row : {"r0", "r1", "r2", "r3", "r4", "r5", "r6"}) results.AppendRow(row);
+    results.AnnouncePending();
+    auto* rows = Find<ResultsView>("ListView2");
+    auto texts = [&] {
+        std::vector<std::string> shown;
+        for (std::size_t i = 0; i < results.ViewRowCount(); ++i) {
+            shown.push_back(results.ViewRowText(i).toStdString());
+        }
+        return shown;
+    };
+    rows->setFocus();
+    rows->SelectOnly(1);
+    QTest::keyClick(rows, Qt::Key_Down, Qt::ShiftModifier);    // r1, r2
+    QTest::keyClick(rows, Qt::Key_Down, Qt::ControlModifier);  // current r3, not selected
+    QTest::keyClick(rows, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier);  // r4 joins
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.Text(), "r1\r\nr2\r\nr4\r\n");
+    EXPECT_TRUE(dialogs.messages.empty());  // a key's copy says nothing
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"r0", "r3", "r5", "r6"}));
+    EXPECT_EQ(rows->SelectedRow(), 1u);  // r3 took the first removed row's place
+
+    // A double-click removes its row and selects the next.
+    QCoreApplication::processEvents();
+    const QPoint second(5, rows->RowHeight() * 2 + rows->RowHeight() / 2);  // r5
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"r0", "r3", "r6"}));
+    EXPECT_EQ(rows->SelectedRow(), 2u);
+    EXPECT_TRUE(rows->IsSelected(2));
+
+    // The context menu: Copy Selected and Delete, for the selection.
+    auto* menu = Find<QMenu>("ResultsMenu");
+    auto* copy = Find<QAction>("CopySelected");
+    auto* remove = Find<QAction>("DeleteSelected");
+    rows->ClearSelection();
+    emit rows->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(copy->isEnabled());  // nothing selected
+    EXPECT_FALSE(remove->isEnabled());
+    menu->hide();
+    rows->SelectOnly(0);
+    QTest::keyClick(rows, Qt::Key_End, Qt::ShiftModifier);
+    emit rows->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    menu->hide();
+    copy->trigger();
+    EXPECT_EQ(clipboard.Text(), "r0\r\nr3\r\nr6\r\n");
+    remove->trigger();
+    EXPECT_EQ(results.RowCount(), 0u);
+    EXPECT_TRUE(reporter.entries.empty());
+
+    // Copy Results To Clipboard with no results says so and leaves the clipboard.
+    QTest::mouseClick(Button(9), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{kNothingToCopyMessage});
+    EXPECT_EQ(clipboard.Text(), "r0\r\nr3\r\nr6\r\n");
+
+    // Delete in the input list removes every selected entry.
+    for (const char* path : {"/d/1", "/d/2", "/d/3", "/d/4", "/d/5"}) form->Inputs().Append(path);
+    auto* inputs = Find<QTableView>("ListView1");
+    QItemSelectionModel* selection = inputs->selectionModel();
+    for (int row : {1, 3}) {
+        selection->select(inputs->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QTest::keyClick(inputs, Qt::Key_Delete);
+    EXPECT_EQ(InputList(), (std::vector<std::string>{"/d/1", "/d/3", "/d/5"}));
+    EXPECT_EQ(selection->selectedRows().size(), 1);
+    EXPECT_EQ(selection->selectedRows().front().row(), 1);  // /d/3
 }
 
 // At the end of a long list, End and Delete remove the last rows one after the other, the
@@ -904,12 +1025,61 @@ TEST_F(Form1Test, DuringARunTheWindowIsBusyAndASecondStartIsIgnored) {
     EXPECT_EQ(during, PointerState::Busy);
     EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(progressText, "Processing: invoice.txt");
-    EXPECT_EQ(caption, "Stop Extracting");
-    EXPECT_EQ(Button(2)->text(), "Start Extracting Addresses");
+    EXPECT_EQ(caption, "&Stop Extracting");
+    EXPECT_EQ(Button(2)->text(), "&Start Extracting Addresses");
+    EXPECT_EQ(Button(2)->accessibleName(), "Start Extracting Addresses");
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
     EXPECT_EQ(form->Inputs().Count(), 2);
     EXPECT_FALSE(form->Run().IsExtracting());
     EXPECT_NE(form->State(), PointerState::Busy);
+}
+
+// While a run, a save or the copy goes on, the commands that would conflict with it are
+// disabled: a run keeps its Stop button, a save or copy says on the bar that Escape stops it.
+// Afterwards every command is back.
+TEST_F(Form1Test, CommandsThatWouldConflictAreDisabledDuringLongWork) {
+    Load();
+    for (int i = 0; i < 300000; ++i) form->Results().AppendRow("Salem, OR 97301");
+    form->Inputs().Append(app.Path() + "/Samples/invoice.txt");
+    dialogs.savePath = app.Path() + "/saved.txt";
+    dialogs.answer = platform::Answer::Yes;
+    auto* bar = Find<QProgressBar>("ProgressBar1");
+    auto enabled = [&] {
+        std::set<int> buttons;
+        for (int n = 1; n <= 10; ++n) {
+            if (Button(n)->isEnabled()) buttons.insert(n);
+        }
+        return buttons;
+    };
+    const std::set<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case {
+        int button;
+        std::set<int> enabledDuring;
+        bool escapeHint;
+    };
+    const Case cases[] = {{2, {2, 8}, false}, {6, {8}, true}, {4, {8}, true}, {9, {8}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::set<int> during;
+        QString barText;
+        bool acceptsDrops = true;
+        During([&] { QTest::mouseClick(Button(c.button), Qt::LeftButton); },
+               [&] {
+                   during = enabled();
+                   acceptsDrops = Find<QTableView>("ListView1")->acceptDrops();
+                   form->Progress().Show();
+                   barText = bar->text();
+                   QTest::mouseClick(Button(7), Qt::LeftButton);  // disabled: nothing
+               });
+        EXPECT_EQ(during, c.enabledDuring);
+        EXPECT_FALSE(acceptsDrops);
+        EXPECT_EQ(barText.endsWith(" (Escape stops)"), c.escapeHint) << barText.toStdString();
+        EXPECT_EQ(enabled(), all);
+        EXPECT_TRUE(Find<QTableView>("ListView1")->acceptDrops());
+        EXPECT_FALSE(bar->text().contains("Escape"));
+        EXPECT_GE(form->Results().RowCount(), 300000u);
+        EXPECT_TRUE(reporter.entries.empty());
+    }
 }
 
 // Stopping a run, by Escape or by the Start button that reads "Stop Extracting" meanwhile:
@@ -952,7 +1122,7 @@ TEST_F(Form1Test, StoppedRunKeepsItsRowsAndSaysHowManyFilesWereRead) {
         EXPECT_EQ(form->Results().Cell(0, 0), "Salem, OR 97301");
         EXPECT_TRUE(reporter.entries.empty());
         EXPECT_FALSE(form->Run().IsExtracting());
-        EXPECT_EQ(Button(2)->text(), "Start Extracting Addresses");
+        EXPECT_EQ(Button(2)->text(), "&Start Extracting Addresses");
         EXPECT_EQ(bar->text(), "Progress Bar");
         EXPECT_NE(form->State(), PointerState::Busy);
         // The next run goes to the end, undisturbed by the stop before it.
@@ -975,6 +1145,12 @@ TEST(RunEndMessageTest, DoneOrHowFarAStoppedRunCame) {
     EXPECT_EQ(RunEndMessage({true, 2, 9, 2}),
               "Stopped. 2 of 9 files were read to the end; the rows found so far are kept. 2 "
               "binary files were skipped.");
+    EXPECT_EQ(RunEndMessage({false, 2, 3, 0, 1}), "Done. 1 file could not be read.");
+    EXPECT_EQ(RunEndMessage({false, 1, 5, 1, 3}),
+              "Done. 3 files could not be read. 1 binary file was skipped.");
+    EXPECT_EQ(RunEndMessage({true, 1, 9, 0, 2}),
+              "Stopped. 1 of 9 files was read to the end; the rows found so far are kept. 2 "
+              "files could not be read.");
 }
 
 // A save or the copy stopped with Escape leaves the old file, or the clipboard, as it was.
@@ -1008,8 +1184,8 @@ TEST_F(Form1Test, StoppedSaveOrCopyLeavesTheOldFileAndTheClipboardAsTheyWere) {
 }
 
 // A large copy keeps the window answering: a timer due every 5 ms is never held up for
-// 100 ms, the bar shows the copy while its text is built, and every row reaches the
-// clipboard as one UTF-8 text.
+// 100 ms, the bar shows the copy (and that Escape stops it) while its text is built, and every row
+// reaches the clipboard as one UTF-8 text.
 TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
     Load();
     constexpr std::size_t kRows = 200000;
@@ -1027,7 +1203,10 @@ TEST_F(Form1Test, LargeCopyKeepsTheWindowAnswering) {
         const Clock::time_point now = Clock::now();
         longest = std::max(longest, now - last);
         last = now;
-        if (bar->text().toStdString() == Main::kCopyingText) barShowedTheCopy = true;
+        // The bar says what goes on and that Escape stops it.
+        if (bar->text().toStdString() == std::string(Main::kCopyingText) + " (Escape stops)") {
+            barShowedTheCopy = true;
+        }
     });
     ticker.start();
     last = Clock::now();
@@ -1188,7 +1367,9 @@ TEST_F(Form1Test, FileFailingPartWayTakesBackItsOwnRowsAndNothingClearedReturns)
             return std::make_unique<FailingSource>(
                 failing,
                 [&] {
-                    if (c.clearMidway) QTest::mouseClick(Button(7), Qt::LeftButton);
+                    // Clear Results is disabled during a run; the list is cleared as the
+                    // command would clear it.
+                    if (c.clearMidway) form->Results().Clear();
                 },
                 [&] { rowsAtFailure = form->Results().RowCount(); });
         });
@@ -1205,20 +1386,64 @@ TEST_F(Form1Test, FileFailingPartWayTakesBackItsOwnRowsAndNothingClearedReturns)
         EXPECT_EQ(form->Results().ViewRowCount(), c.rows.size());
         ASSERT_EQ(reporter.entries.size(), 1u);
         EXPECT_EQ(reporter.entries[0].line, 124);
-        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done. 1 file could not be read."});
     }
 }
 
 TEST_F(Form1Test, UnreadableFileIsReportedWithTheRunsTagAndTheRunGoesOn) {
     Load();
-    form->Inputs().Append(app.Path() + "/Samples/missing.txt");
+    const std::string missing = app.Path() + "/Samples/missing.txt";
+    form->Inputs().Append(missing);
     form->Inputs().Append(app.Path() + "/Samples/customer-list.txt");
     QTest::mouseClick(Button(2), Qt::LeftButton);
     ASSERT_EQ(reporter.entries.size(), 1u);
     EXPECT_EQ(reporter.entries[0].tag, tags::kPushButton2);
     EXPECT_EQ(reporter.entries[0].line, 124);
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done."});
+    EXPECT_EQ(reporter.entries[0].description, missing + ": No such file or directory");
+    EXPECT_TRUE(reporter.entries[0].details.empty());
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done. 1 file could not be read."});
     EXPECT_GT(form->Results().RowCount(), 0u);
+}
+
+// Many files that cannot be read give one report at the end, after the run, naming every
+// file and its reason in a list; "Done." says how many files failed.
+TEST_F(Form1Test, ManyUnreadableFilesGiveOneReportThatListsEachFile) {
+    Load();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string path = app.Path() + "/missing-" + std::to_string(i) + ".txt";
+        form->Inputs().Append(path);
+        expected.push_back(path + ": No such file or directory");
+    }
+    const std::string folder = app.Folder("a folder");
+    form->Inputs().Append(folder);
+    form->Inputs().Append(app.Path() + "/Samples/customer-list.txt");
+    std::size_t reportsDuringRun = 0;
+    dialogs.onMessage = [&](const std::string&) { reportsDuringRun = reporter.entries.size(); };
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    const ErrorReportEntry& report = reporter.entries[0];
+    EXPECT_EQ(reportsDuringRun, 1u);  // shown before "Done.", once
+    EXPECT_EQ(report.tag, tags::kPushButton2);
+    EXPECT_EQ(report.line, 124);
+    ASSERT_EQ(report.details.size(), 31u);
+    EXPECT_EQ(std::vector<std::string>(report.details.begin(), report.details.begin() + 30),
+              expected);
+    EXPECT_EQ(report.details[30].rfind(folder + ": ", 0), 0u) << report.details[30];
+    EXPECT_EQ(report.description.rfind(expected[0] + "\r\n(31 problems in all", 0), 0u)
+        << report.description;
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Done. 31 files could not be read."});
+    EXPECT_GT(form->Results().RowCount(), 0u);
+
+    // The next run starts with nothing held: one file, one report of its own.
+    form->Inputs().Clear();
+    form->Inputs().Append(expected[0].substr(0, expected[0].find(": ")));
+    reporter.entries.clear();
+    dialogs.messages.clear();
+    QTest::mouseClick(Button(2), Qt::LeftButton);
+    ASSERT_EQ(reporter.entries.size(), 1u);
+    EXPECT_EQ(reporter.entries[0].description, expected[0]);
 }
 
 // The pointer ------------------------------------------------------------------------------

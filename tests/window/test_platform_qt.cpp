@@ -96,13 +96,25 @@ TEST(BoxTest, BoxTakesTheFocusSoEnterClosesIt) {
 TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
     QtErrorReporter reporter;
     auto box = reporter.MakeReportBox(
-        ErrorReportEntry{"File not found", std::string(tags::kPushButton2), 124});
+        ErrorReportEntry{"File not found", std::string(tags::kPushButton2), 124, false, {}});
     EXPECT_EQ(box->windowTitle(), "Application Error");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box->text(), QString("File not found\nin Pellucor2021/08/31.Form1.PushButton2_Click "
                                    "at line 124\n\nPlease email screenshot of this message to ") +
                                addresses::kSupportEmail);
+    EXPECT_TRUE(box->detailedText().isEmpty());
+    EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // A summary carries its list of files as the box's details, to read and to copy.
+    ErrorReportEntry summary{"a.txt: No such file\r\n(2 problems in all)",
+                             std::string(tags::kPushButton2),
+                             124,
+                             false,
+                             {"a.txt: No such file", "b.txt: Permission denied"}};
+    auto listing = reporter.MakeReportBox(summary);
+    EXPECT_TRUE(listing->text().startsWith("a.txt: No such file\n(2 problems in all)\nin "));
+    EXPECT_EQ(listing->detailedText(), "a.txt: No such file\nb.txt: Permission denied\n");
 }
 
 // Each entry's label shows its patterns once, as the dialog filters with them.
@@ -208,14 +220,17 @@ TEST(ShellTest, AddressesStayAddressesAndEverythingElseIsALocalPath) {
 
 // The clipboard takes the text in the buffer it was built in: placing it and a paste's
 // request hand on those very bytes; a string is made only for a caller that asks for one,
-// and a buffer of another kind is copied in.
+// and a buffer of another kind is copied in. The lines end in LF, as this system has them.
 TEST(ClipboardTest, TextIsHandedOnInTheBufferItWasBuiltIn) {
-    const std::string utf8 = "Caf\xc3\xa9, Salem, OR 97301\r\n1 Main St\r\n";
+    const std::string copied = "Caf\xc3\xa9, Salem, OR 97301\r\n1 Main St\r\n";
+    const std::string utf8 = "Caf\xc3\xa9, Salem, OR 97301\n1 Main St\n";
     platform::qt::QtClipboard clipboard;
     const std::shared_ptr<platform::ClipboardBuffer> buffer = clipboard.NewBuffer();
     buffer->Reserve(1000);
-    buffer->Append(utf8.substr(0, 10));
-    buffer->Append(utf8.substr(10));
+    const std::size_t betweenCrAndLf = copied.find('\n');
+    buffer->Append(copied.substr(0, 10));
+    buffer->Append(copied.substr(10, betweenCrAndLf - 10));
+    buffer->Append(copied.substr(betweenCrAndLf));
     buffer->Shrink();
     ASSERT_EQ(buffer->Bytes(), utf8);
     ASSERT_TRUE(clipboard.SetText(buffer));
@@ -236,7 +251,7 @@ TEST(ClipboardTest, TextIsHandedOnInTheBufferItWasBuiltIn) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), utf8);
     EXPECT_TRUE(data->data(QStringLiteral("image/png")).isEmpty());
 
-    ASSERT_TRUE(clipboard.SetText(std::make_shared<const platform::StringClipboardBuffer>(utf8)));
+    ASSERT_TRUE(clipboard.SetText(std::make_shared<const platform::StringClipboardBuffer>(copied)));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), utf8);
     EXPECT_TRUE(clipboard.Clear());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
