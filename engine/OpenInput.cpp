@@ -130,19 +130,39 @@ struct ArchiveState {
     std::string bytes;                  // a ZIP archive, held whole
     std::size_t accounted = 0;          // of bytes, against the process's memory account
     std::unique_ptr<documents::ArchiveReader> reader;
+    // What the members have inflated to together, and the most they may (0: no limit). A
+    // ZIP archive's members may share their compressed bytes, a few kilobytes standing for
+    // gigabytes: past the limit the archive's remaining members are not read.
+    std::uint64_t inflated = 0;
+    std::uint64_t mostInflated = 0;
+    bool exhausted = false;
 };
 
+// The most a ZIP archive's members may inflate to together: far more than any real archive
+// of letters (text compresses some ten times), far less than the work a bomb asks for.
+std::uint64_t MostInflated(std::size_t archiveSize) {
+    constexpr std::uint64_t kFactor = 200;
+    constexpr std::uint64_t kFloor = std::uint64_t(64) << 20;
+    return std::max<std::uint64_t>(kFloor, std::uint64_t(archiveSize) * kFactor);
+}
+
 // The content of the current member of an archive (of a compressed file, its one member).
-// More than the memory budget is refused: a member that inflates that far is a bomb, not
-// a letter.
+// A member read as a stream holds little memory whatever its size; one read whole is held
+// to the memory budget by its reader. Past `limit` (when set), the member is refused.
 class MemberSource final : public LineSource {
   public:
     MemberSource(std::shared_ptr<ArchiveState> archive, std::uint64_t limit)
-        : archive_(std::move(archive)), limit_(limit > 0 ? limit : ProcessMemory().Budget()) {}
+        : archive_(std::move(archive)), limit_(limit) {}
     std::size_t Read(char* into, std::size_t capacity) override {
         const std::size_t n = archive_->reader->Read(into, capacity);
         offset_ += n;
-        if (offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
+        if (limit_ > 0 && offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
+        ArchiveState& archive = *archive_;
+        archive.inflated += n;
+        if (archive.mostInflated > 0 && archive.inflated > archive.mostInflated) {
+            archive.exhausted = true;
+            throw Failure(documents::failures::kArchiveInflatesTooMuch);
+        }
         return n;
     }
     std::uint64_t Offset() const override { return offset_; }
@@ -190,6 +210,7 @@ class ArchiveSource final : public LineSource, public MemberList {
 
     bool Next(std::string& name) override {
         for (;;) {
+            if (archive_->exhausted) return false;
             if (pending_) {
                 pending_ = false;
             } else if (!archive_->reader->Next(member_)) {
@@ -246,9 +267,14 @@ std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
     if (opening.containers >= kMostContainers) {
         throw documents::DocumentError(documents::failures::kNestedTooDeeply);
     }
-    const Opening inner{opening.options, opening.yield, opening.containers + 1};
     std::string first;
     const bool any = state->reader->Next(first);
+    // libarchive opens a gzip file in a gzip file in one: each filter counts as a level.
+    const int containers = opening.containers + state->reader->Levels();
+    if (containers > kMostContainers) {
+        throw documents::DocumentError(documents::failures::kNestedTooDeeply);
+    }
+    const Opening inner{opening.options, opening.yield, containers};
     if (any && state->reader->IsCompressedStream()) {
         return OpenContent(
             std::make_unique<MemberSource>(std::move(state), opening.options.mostInflatedBytes),
@@ -284,6 +310,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         if (!ProcessMemory().TryTake(bytes.size())) throw Failure(kTooLarge);
         state->accounted = bytes.size();
         state->bytes = std::move(bytes);
+        state->mostInflated = MostInflated(state->bytes.size());
         state->reader = documents::OpenArchive(state->bytes);
         return OpenArchive(std::move(state), name, detectPath, opening);
     }

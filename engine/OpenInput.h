@@ -33,7 +33,9 @@ struct InputOptions {
     // '~' are never read, as in a folder.
     std::function<bool(std::string_view member)> takesMember;
     // The most bytes one member of an archive (the content of a compressed file) may inflate
-    // to; 0 is the memory budget. Past it the member is reported as a bomb.
+    // to; 0 is no limit (a member read whole is held to the memory budget all the same, and
+    // a ZIP archive's members together to 1,000 times its size). Past it the member is
+    // reported as a bomb.
     std::uint64_t mostInflatedBytes = 0;
     // Scans (images, PDF pages without text) are read through OCR.
     bool ocr = true;

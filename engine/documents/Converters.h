@@ -43,6 +43,11 @@ inline constexpr const char* kNoArchiveModule =
     "Archives cannot be read: the program's libtarnwell-archives.so is missing";
 inline constexpr const char* kDamagedArchive = "damaged or truncated archive";
 inline constexpr const char* kEncryptedMember = "encrypted archive member";
+inline constexpr const char* kUnsupportedMethod =
+    "archive member compressed by a method that is not supported";
+inline constexpr const char* kArchiveInflatesTooMuch =
+    "The archive's members inflate to far more than its size (a ZIP bomb?): the rest is not "
+    "read";
 inline constexpr const char* kMemberLeavesArchive =
     "the member's path leads out of the archive: not read";
 inline constexpr const char* kNestedTooDeeply =

@@ -27,7 +27,7 @@ namespace {
 const ConverterModule* LoadConverters(Family family) {
     if (tarnwell_document_converters) return tarnwell_document_converters();
     const ConverterModuleFile& module = kConverterModules[static_cast<int>(family)];
-    return static_cast<const ConverterModule*>(LoadModuleEntry(module.fileName, module.symbol));
+    return LoadModuleEntry<ConverterModule>(module.fileName, module.symbol);
 }
 
 // The converters of a format's family, loaded once, on the first document of the family.
@@ -43,7 +43,7 @@ const ConverterModule& ConvertersOf(Format format) {
 
 }  // namespace
 
-const void* LoadModuleEntry(const char* fileName, const char* symbol) {
+void* LoadModuleSymbol(const char* fileName, const char* symbol) {
     char program[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0) return nullptr;
@@ -53,8 +53,7 @@ const void* LoadModuleEntry(const char* fileName, const char* symbol) {
          {folder + fileName, folder + "../lib/tarnwell/converters/" + fileName}) {
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
-        using Entry = const void* (*)();
-        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, symbol))) return entry();
+        if (void* address = ::dlsym(module, symbol)) return address;
     }
     return nullptr;
 }
@@ -63,7 +62,7 @@ namespace {
 
 const OcrModule* LoadOcr() {
     if (tarnwell_ocr_module) return tarnwell_ocr_module();
-    return static_cast<const OcrModule*>(LoadModuleEntry(kOcrModuleName, kOcrModuleSymbol));
+    return LoadModuleEntry<OcrModule>(kOcrModuleName, kOcrModuleSymbol);
 }
 
 // The OCR module, loaded on the first scan.
