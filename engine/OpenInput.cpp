@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "engine/BinaryFile.h"
 #include "engine/ExtractionRun.h"
@@ -53,12 +54,14 @@ class HeadThenStream final : public LineSource {
 // A document's text, held against the process's memory account while the scan reads it.
 class AccountedText final : public MemorySource {
   public:
-    AccountedText(std::string text, std::size_t accounted)
-        : MemorySource(std::move(text)), accounted_(accounted) {}
+    AccountedText(std::string text, std::size_t accounted, std::string notice)
+        : MemorySource(std::move(text)), accounted_(accounted), notice_(std::move(notice)) {}
     ~AccountedText() override { ProcessMemory().Give(accounted_); }
+    std::string TakeNotice() override { return std::exchange(notice_, {}); }
 
   private:
     std::size_t accounted_;
+    std::string notice_;  // what the conversion left out
 };
 
 std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, const InputOptions& options,
@@ -293,9 +296,11 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         documents::Detect(std::string_view(bytes).substr(0, documents::kHeadBytes), detectPath)
             .format;
     std::optional<std::string> text;
+    std::string notice;
     if (opening.options.convert) {
         documents::ReadOptions read;
         read.ocr = opening.options.ocr;
+        read.pagesNotRead = [&](const std::string& pages) { notice = "not read: " + pages; };
         bool first = true;
         read.readingScan = [&](int page) {
             TakeOcrMemory();
@@ -322,7 +327,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
     std::string kept = text ? std::move(*text) : std::move(bytes);
     const std::size_t size = kept.size();
     if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
-    return std::make_unique<AccountedText>(std::move(kept), size);
+    return std::make_unique<AccountedText>(std::move(kept), size, std::move(notice));
 }
 
 // Opens what a source holds: plain text as it is, a document as its text, a compressed
@@ -410,6 +415,11 @@ std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_v
                        Opening{options, yield});
 }
 
+void ThrowNotice(LineSource& source) {
+    const std::string notice = source.TakeNotice();
+    if (!notice.empty()) throw Notice(notice);
+}
+
 void ReadInput(LineSource& source, Trap& trap,
                const std::function<void(const std::string& name)>& begin,
                const std::function<void(LineSource& source)>& scan) {
@@ -432,6 +442,7 @@ void ReadInput(LineSource& source, Trap& trap,
         begin(name);
         std::unique_ptr<LineSource> member;
         trap(kReadStatement, [&] { member = members->Open(); });
+        if (member) trap(kReadStatement, [&] { ThrowNotice(*member); });
         if (member) ReadInput(*member, trap, begin, scan);
     }
 }

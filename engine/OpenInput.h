@@ -73,6 +73,10 @@ std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_v
                                           const InputOptions& options,
                                           const std::function<void()>& yield);
 
+// Throws Notice with what the source's conversion left out (pages of a scan that could not
+// be read), when it left out anything: the rest of the input is read all the same.
+void ThrowNotice(LineSource& source);
+
 // Reads an input that OpenInput opened: a file's source is given to `scan`; an archive's
 // members are, one after the other, each begun with `begin` (its name), opened within
 // statement 124 of `trap` and scanned, an archive among them walked in the same way. A

@@ -26,6 +26,8 @@ inline constexpr const char* kOcrNotInstalled =
 inline constexpr const char* kNoOcrModule =
     "OCR is not installed: the program's libtarnwell-ocr.so is missing";
 inline constexpr const char* kUnreadableScan = "damaged or unreadable image";
+inline constexpr const char* kImageTooLarge =
+    "image too large to be read (more than 128 million pixels)";
 inline constexpr const char* kScanWithoutOcr = "a scanned image: not read, OCR is off";
 inline constexpr const char* kOcrMemory = "OCR does not fit into the memory budget";
 inline constexpr const char* kDamagedDocx = "damaged or truncated DOCX file";

@@ -154,6 +154,7 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
     if (pages.thrown) std::rethrow_exception(pages.thrown);
     if (status == OcrModule::kNotAnImage) return std::nullopt;
     if (status != OcrModule::kRead) throw DocumentError(error);
+    if (!error.empty() && options.pagesNotRead) options.pagesNotRead(error);
     Budget memory(budget);
     TextBuilder out(memory);
     out.Append(text);

@@ -63,6 +63,9 @@ struct ReadOptions {
     bool ocr = false;
     // Told before each page of a scan is read through OCR, with its number from 1.
     std::function<void(int page)> readingScan;
+    // Told which pages of a scan could not be read (too large, damaged) when the others
+    // were: their text is kept, and the pages lost are worth a notice.
+    std::function<void(const std::string& pages)> pagesNotRead;
 };
 
 // The text of a document as UTF-8 lines, each ended by '\n': trailing blanks of each line

@@ -3,6 +3,8 @@
 // PDFs without text. The pages are small, so that the tests stay quick under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,77 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
     EXPECT_EQ(missing.err,
               "tarnwell-extract: " + png + ": " + documents::failures::kOcrNotInstalled + "\n");
     EXPECT_EQ(missing.status, 2);
+}
+
+// Sets the value of `tag` in the directory of page `page` (from 1) of a classic TIFF file.
+void SetTiffTag(std::string& tiff, int page, int tag, std::uint16_t value) {
+    const bool little = tiff[0] == 'I';
+    const auto get = [&](std::size_t at, int width) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < width; ++i) {
+            const auto byte =
+                static_cast<unsigned char>(tiff[at + std::size_t(little ? i : width - 1 - i)]);
+            v |= std::uint32_t(byte) << (8 * i);
+        }
+        return v;
+    };
+    std::size_t directory = get(4, 4);
+    for (int n = 1; n < page; ++n) directory = get(directory + 2 + 12 * get(directory, 2), 4);
+    for (std::uint32_t i = 0; i < get(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (get(entry, 2) != std::uint32_t(tag)) continue;
+        tiff[entry + (little ? 8 : 9)] = static_cast<char>(little ? value & 0xFF : value >> 8);
+        tiff[entry + (little ? 9 : 8)] = static_cast<char>(little ? value >> 8 : value & 0xFF);
+        return;
+    }
+    throw std::runtime_error("no such tag");
+}
+
+// Each page of a TIFF file is checked before it is decoded: a page too large (a blank one
+// of 12,000 by 12,000 pixels here) or damaged (of an unknown compression) is told in one
+// notice naming the pages, and the pages after it are read. Not one page read is a failure.
+TEST_F(OcrTest, TiffPagesThatCannotBeReadAreToldAndTheOthersRead) {
+    const testing::PixHolder first = testing::RenderScan(kLetter, 150);
+    const testing::PixHolder second = testing::RenderScan(kSecond, 150);
+    const testing::PixHolder huge(pixCreate(12000, 12000, 1));
+    std::string tiff =
+        testing::WriteMultipageTiff({first.get(), huge.get(), first.get(), second.get()});
+    SetTiffTag(tiff, 3, 259, 0x7777);  // the compression of page 3
+    const std::string path = tree.File("pages.tif", tiff);
+    const ProgramResult r = Extract("--mode 2 " + ShellQuoted(path));
+    EXPECT_EQ(r.out, "1 Main St\nSpringfield, IL 62704\n22 Oak Ave\nSalem, OR 97301\n");
+    EXPECT_EQ(r.err, "tarnwell-extract: " + path +
+                         ": not read: page 2: " + documents::failures::kImageTooLarge +
+                         "; page 3: " + documents::failures::kUnreadableScan + "\n");
+    EXPECT_EQ(r.status, 0);
+
+    // One page, damaged or too large, is a failure of the file, as for any image format.
+    std::string damaged = testing::WriteMultipageTiff({first.get()});
+    SetTiffTag(damaged, 1, 259, 0x7777);
+    const testing::PixHolder wide(pixCreate(30000, 6000, 1));
+    const testing::PixHolder small(pixCreate(40, 40, 8));
+    std::string png = testing::WritePix(small.get(), IFF_PNG);
+    png.resize(png.size() / 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* report;
+    } cases[] = {
+        {"damaged.tif", damaged, documents::failures::kUnreadableScan},
+        {"wide.tif", testing::WriteMultipageTiff({wide.get()}),
+         documents::failures::kImageTooLarge},
+        {"cut.png", png, documents::failures::kUnreadableScan},
+    };
+    for (const auto& c : cases) {
+        const std::string file = tree.File(c.name, c.bytes);
+        const ProgramResult one = Extract(ShellQuoted(file));
+        // (libpng may write a line of its own before the report.)
+        const std::string report = "tarnwell-extract: " + file + ": " + c.report + "\n";
+        EXPECT_TRUE(one.err.size() >= report.size() &&
+                    one.err.substr(one.err.size() - report.size()) == report)
+            << c.name << ": " << one.err;
+        EXPECT_EQ(one.status, 2) << c.name;
+    }
 }
 
 }  // namespace
