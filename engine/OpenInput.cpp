@@ -97,20 +97,9 @@ std::size_t BudgetLeft() {
     return memory.Budget() - std::min(memory.Budget(), memory.Used());
 }
 
-// The memory of this thread's OCR, taken on its first scan, given back when it ends.
-void TakeOcrMemory() {
-    struct Held {
-        bool taken = false;
-        ~Held() {
-            if (taken) ProcessMemory().Give(kOcrThreadBytes);
-        }
-    };
-    thread_local Held held;
-    if (held.taken) return;
-    if (!ProcessMemory().TryTake(kOcrThreadBytes)) {
-        throw Failure(documents::failures::kOcrMemory);
-    }
-    held.taken = true;
+// The memory of one OCR recogniser, taken for the rest of the run when it is made.
+bool TakeOcrMemory() {
+    return ProcessMemory().TryTake(kOcrReaderBytes);
 }
 
 // How an input is being opened: the run's options and how deep in containers it lies.
@@ -302,8 +291,8 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         read.ocr = opening.options.ocr;
         read.pagesNotRead = [&](const std::string& pages) { notice = "not read: " + pages; };
         bool first = true;
+        read.takeOcrMemory = &TakeOcrMemory;
         read.readingScan = [&](int page) {
-            TakeOcrMemory();
             if (opening.options.readingScan) opening.options.readingScan(name, page, first);
             first = false;
         };

@@ -45,9 +45,10 @@ struct InputOptions {
     std::function<void(const std::string& name, int page, bool first)> readingScan;
 };
 
-// What one thread's OCR holds (the recogniser and its models), taken from the memory
-// budget on the thread's first scan and kept while the thread lives.
-inline constexpr std::size_t kOcrThreadBytes = std::size_t(160) << 20;
+// What one OCR recogniser holds (its models and working memory), taken from the memory
+// budget when it is made and kept for the run: when the budget allows fewer recognisers
+// than threads, pages wait for one.
+inline constexpr std::size_t kOcrReaderBytes = std::size_t(160) << 20;
 
 // The most containers (archives, compressed files) one input is read through: an archive
 // inside an archive is read, one more level is refused.

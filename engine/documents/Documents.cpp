@@ -82,6 +82,7 @@ struct PdfPageReader {
         const auto& self = *static_cast<const PdfPageReader*>(context);
         try {
             if (self.options.readingScan) self.options.readingScan(page);
+            Ocr().setReaderMemory(self.options.takeOcrMemory);
             std::string error;
             if (Ocr().readGray(pixels, width, height, stride, dpi, text, &error) ==
                 OcrModule::kRead) {
@@ -132,6 +133,7 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
                                     const ReadOptions& options) {
     if (!options.ocr) throw DocumentError(failures::kScanWithoutOcr);
     const OcrModule& ocr = Ocr();
+    ocr.setReaderMemory(options.takeOcrMemory);
     // What the caller's page hook throws is held here and thrown again once the module has
     // returned: no exception crosses the module's edge.
     struct Pages {

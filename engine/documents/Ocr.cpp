@@ -1,10 +1,11 @@
-// The OCR module: each thread reads with a Tesseract instance of its own, made on its first
-// scan and kept for the thread's life, running one thread of its own (the run's threads
-// decide how many pages are read at once).
+// The OCR module: pages are read by Tesseract recognisers shared by the threads, as many
+// as the memory granted allows.
 #include <dlfcn.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,30 +45,91 @@ void OneOpenMpThread() {
     if (setLevels) setLevels(0);
 }
 
-// The thread's Tesseract, or null with `error` set when the English data is missing.
-tesseract::TessBaseAPI* ThreadReader(std::string* error) {
-    thread_local std::unique_ptr<tesseract::TessBaseAPI> reader;
-    thread_local bool failed = false;
-    if (!reader && !failed) {
-        OneOpenMpThread();
+// Asked before another recogniser is made: true when the memory it holds is granted.
+std::atomic<bool (*)()> takeReaderMemory{nullptr};
+
+// The recognisers, each holding its models (some 160 MB), made as pages need them and kept
+// for the process's life. A page takes an idle one, or a new one while the memory granted
+// allows; else it waits for one to be given back. Each runs one thread of its own (the run's
+// threads decide how many pages are read at once).
+class Readers {
+  public:
+    using Reader = std::unique_ptr<tesseract::TessBaseAPI>;
+
+    // A recogniser, or null with `error` and `status` set: the English data is missing, or
+    // the memory for even one is not there.
+    Reader Take(std::string* error, int* status) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (missing_) break;
+            if (!idle_.empty()) {
+                Reader reader = std::move(idle_.back());
+                idle_.pop_back();
+                return reader;
+            }
+            bool (*const take)() = takeReaderMemory.load();
+            if (take == nullptr || take()) {
+                ++made_;
+                lock.unlock();
+                Reader reader = Make();
+                lock.lock();
+                if (reader) return reader;
+                --made_;
+                missing_ = true;
+                break;
+            }
+            if (made_ == 0) {
+                *error = failures::kOcrMemory;
+                *status = OcrModule::kFailed;
+                return nullptr;
+            }
+            given_.wait(lock);
+        }
+        *error = failures::kOcrNotInstalled;
+        *status = OcrModule::kNotInstalled;
+        return nullptr;
+    }
+
+    void Give(Reader reader) {
+        {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(reader));
+        }
+        given_.notify_one();
+    }
+
+  private:
+    static Reader Make() {
         auto made = std::make_unique<tesseract::TessBaseAPI>();
         // Tesseract's messages (resolution guesses, empty pages) go nowhere: a scan that
         // cannot be read gets its one report from us.
         made->SetVariable("debug_file", "/dev/null");
-        if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
-            made->SetPageSegMode(tesseract::PSM_AUTO);
-            reader = std::move(made);
-        } else {
-            failed = true;
-        }
+        if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
+        made->SetPageSegMode(tesseract::PSM_AUTO);
+        return made;
     }
-    if (!reader) *error = failures::kOcrNotInstalled;
-    return reader.get();
+
+    std::mutex mutex_;
+    std::condition_variable given_;
+    std::vector<Reader> idle_;
+    int made_ = 0;
+    bool missing_ = false;  // the English data is not installed
+};
+
+Readers& AllReaders() {
+    static Readers* const readers = new Readers;  // kept past the end: threads may still read
+    return *readers;
 }
 
 int ReadPix(Pix* pix, std::string* text, std::string* error) {
-    tesseract::TessBaseAPI* reader = ThreadReader(error);
-    if (!reader) return OcrModule::kNotInstalled;
+    int status = OcrModule::kRead;
+    Readers::Reader reader = AllReaders().Take(error, &status);
+    if (!reader) return status;
+    struct GiveBack {
+        Readers::Reader& reader;
+        ~GiveBack() { AllReaders().Give(std::move(reader)); }
+    } giveBack{reader};
+    OneOpenMpThread();
     // An image without a resolution is taken as a 300 dpi scan.
     if (pixGetXRes(pix) < 70) pixSetResolution(pix, 300, 300);
     reader->SetImage(pix);
@@ -259,7 +321,11 @@ int ReadGray(const unsigned char* pixels, int width, int height, int stride, int
     }
 }
 
-constexpr OcrModule kModule{ReadImage, ReadGray};
+void SetReaderMemory(bool (*take)()) {
+    takeReaderMemory.store(take);
+}
+
+constexpr OcrModule kModule{ReadImage, ReadGray, SetReaderMemory};
 
 }  // namespace
 }  // namespace tarnwell::documents

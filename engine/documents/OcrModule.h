@@ -21,6 +21,10 @@ struct OcrModule {
     // The text of a gray image, one byte per pixel, rows `stride` bytes apart.
     int (*readGray)(const unsigned char* pixels, int width, int height, int stride, int dpi,
                     std::string* text, std::string* error);
+    // `take` is asked before each recogniser is made (each holds some 160 MB): when it says
+    // no, pages wait for one in use instead; without one at all they fail (kFailed). Null:
+    // recognisers are made as needed.
+    void (*setReaderMemory)(bool (*take)());
 };
 
 inline constexpr const char* kOcrModuleName = "libtarnwell-ocr.so";

@@ -110,6 +110,26 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
     EXPECT_EQ(missing.status, 2);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory does not fit under the limit
+// Under a memory limit that holds one recogniser (the budget is 256 MiB under this limit,
+// a recogniser 160 MiB), two threads read every scan: pages wait for the recogniser in use
+// instead of failing.
+TEST_F(OcrTest, ScansWaitForARecogniserUnderAMemoryLimit) {
+    const testing::PixHolder scan = testing::RenderScan(kLetter, 150);
+    const std::string png = testing::WritePix(scan.get(), IFF_PNG);
+    std::string paths, rows;
+    for (int i = 1; i <= 4; ++i) {
+        paths += " " + ShellQuoted(tree.File("scan" + std::to_string(i) + ".png", png));
+        rows += "Springfield, IL 62704\n";
+    }
+    const ProgramResult r = testing::RunProgram(
+        "ulimit -v 716800; " + std::string(TARNWELL_EXTRACT) + " -j 2" + paths, tree.Root());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, rows);
+    EXPECT_EQ(r.status, 0);
+}
+#endif
+
 // Sets the value of `tag` in the directory of page `page` (from 1) of a classic TIFF file.
 void SetTiffTag(std::string& tiff, int page, int tag, std::uint16_t value) {
     const bool little = tiff[0] == 'I';
