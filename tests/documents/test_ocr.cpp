@@ -110,6 +110,24 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
     EXPECT_EQ(missing.status, 2);
 }
 
+// A PDF made from a scan whose image has no resolution (2550 by 3300 pixels taken as 72 dpi:
+// a page of 35.4 by 45.8 inches) is read at the image's own pixels, not refused as a bomb
+// for the size the page would have at 300 dpi.
+TEST_F(OcrTest, AScanWithoutResolutionIsReadAtItsOwnPixels) {
+    testing::PixHolder scan =
+        testing::RenderPage(testing::MakeTextPage(kLetter, 612, 792), 300, 0, 0);
+    ASSERT_EQ(pixGetWidth(scan.get()), 2550);
+    pixSetResolution(scan.get(), 72, 72);
+    const std::string pdf =
+        tree.File("nodpi.pdf", testing::MakeTextAndScanPdf(kSecond, scan.get()));
+    // Small: rendered at 300 dpi, its page would take more than 1,000 times its size.
+    ASSERT_LT(testing::ReadWholeFile(pdf).size(), std::size_t(140000));
+    const ProgramResult r = Extract("--mode 2 " + ShellQuoted(pdf));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "22 Oak Ave\nSalem, OR 97301\n1 Main St\nSpringfield, IL 62704\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 #if !defined(__SANITIZE_ADDRESS__)  // its shadow memory does not fit under the limit
 // Under a memory limit that holds one recogniser (the budget is 256 MiB under this limit,
 // a recogniser 160 MiB), two threads read every scan: pages wait for the recogniser in use
