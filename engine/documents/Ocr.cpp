@@ -212,6 +212,27 @@ std::vector<TiffPage> TiffPages(const char* bytes, std::size_t size, bool* broke
     return pages;
 }
 
+// True when a PNG file's chunks run whole from its signature to its end chunk. libpng
+// writes its own line on standard error for a file cut short; such a file is told damaged
+// before it gets there.
+bool PngComplete(const char* bytes, std::size_t size) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t at = 8;  // past the signature
+    while (size - at >= 12) {
+        const std::size_t length = (std::size_t(data[at]) << 24) |
+                                   (std::size_t(data[at + 1]) << 16) |
+                                   (std::size_t(data[at + 2]) << 8) | std::size_t(data[at + 3]);
+        if (length > size - at - 12) return false;
+        if (std::string_view(bytes + at + 4, 4) == "IEND") return true;
+        at += length + 12;
+    }
+    return false;
+}
+
+bool IsPng(const char* bytes, std::size_t size) {
+    return size >= 8 && std::string_view(bytes, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8);
+}
+
 // Adds "page N: why" to the description of the pages not read.
 void NotePage(std::string* notes, int page, const char* why) {
     if (!notes->empty()) *notes += "; ";
@@ -275,6 +296,10 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
         text->clear();
         error->clear();
         if (IsTiff(bytes, size)) return ReadTiff(bytes, size, page, context, text, error);
+        if (IsPng(bytes, size) && !PngComplete(bytes, size)) {
+            *error = failures::kUnreadableScan;
+            return OcrModule::kFailed;
+        }
         // A file that starts as an image and has no header that can be read is a damaged
         // image, whatever its format.
         if (pixReadHeaderMem(data, size, &format, &width, &height, &bits, &samples, &colormap) !=

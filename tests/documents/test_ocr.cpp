@@ -210,11 +210,7 @@ TEST_F(OcrTest, TiffPagesThatCannotBeReadAreToldAndTheOthersRead) {
     for (const auto& c : cases) {
         const std::string file = tree.File(c.name, c.bytes);
         const ProgramResult one = Extract(ShellQuoted(file));
-        // (libpng may write a line of its own before the report.)
-        const std::string report = "tarnwell-extract: " + file + ": " + c.report + "\n";
-        EXPECT_TRUE(one.err.size() >= report.size() &&
-                    one.err.substr(one.err.size() - report.size()) == report)
-            << c.name << ": " << one.err;
+        EXPECT_EQ(one.err, "tarnwell-extract: " + file + ": " + c.report + "\n") << c.name;
         EXPECT_EQ(one.status, 2) << c.name;
     }
 }
