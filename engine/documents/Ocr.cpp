@@ -245,6 +245,10 @@ int ReadTiff(const char* bytes, std::size_t size, bool (*page)(void*, int), void
              std::string* text, std::string* error) {
     bool broken = false;
     const std::vector<TiffPage> pages = TiffPages(bytes, size, &broken);
+    if (pages.empty() || pages[0].width == 0 || pages[0].height == 0) {
+        *error = failures::kUnreadableScan;
+        return OcrModule::kNotAnImage;  // only starts like a TIFF file
+    }
     const auto* data = reinterpret_cast<const l_uint8*>(bytes);
     std::string notes;
     int read = 0;
@@ -296,19 +300,19 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
         text->clear();
         error->clear();
         if (IsTiff(bytes, size)) return ReadTiff(bytes, size, page, context, text, error);
-        if (IsPng(bytes, size) && !PngComplete(bytes, size)) {
-            *error = failures::kUnreadableScan;
-            return OcrModule::kFailed;
-        }
-        // A file that starts as an image and has no header that can be read is a damaged
-        // image, whatever its format.
+        // A file whose header cannot be read only starts like an image, whatever its format;
+        // one whose header can be read and not its pixels is a damaged image.
         if (pixReadHeaderMem(data, size, &format, &width, &height, &bits, &samples, &colormap) !=
             0) {
             *error = failures::kUnreadableScan;
-            return OcrModule::kFailed;
+            return OcrModule::kNotAnImage;
         }
         if (double(width) * double(height) > kMostPixels) {
             *error = failures::kImageTooLarge;
+            return OcrModule::kFailed;
+        }
+        if (IsPng(bytes, size) && !PngComplete(bytes, size)) {
+            *error = failures::kUnreadableScan;
             return OcrModule::kFailed;
         }
         PixPtr pix(pixReadMem(data, size));
