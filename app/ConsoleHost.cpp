@@ -69,13 +69,24 @@ std::string ConsoleHost::InputItem(int position) {
 
 void ConsoleHost::BeginFile(int position, std::string_view path) {
     current_ = position;
-    const std::string name = InputName(std::string(path), label_);
+    std::string name = InputName(std::string(path), label_);
+    // A member of an archive read from standard input goes by the input's name too.
+    if (paths_.at(static_cast<std::size_t>(position - 1)) == kStandardInputPath &&
+        path.substr(0, 2) == "-/") {
+        name = label_ + std::string(path.substr(1));
+    }
     reporter_.SetCurrentFile(name);
     rows_.StartFile(name);
     rows_.BeginFile(position, path);
     fileStartRowCount_ = rowCount_;
     fileStartGroupCount_ = groupCount_;
-    ++filesBegun_;
+    // An archive's first member follows the archive's start: the archive is counted as the
+    // files it holds, not as one more.
+    const bool firstMember = !lastBegun_.empty() && path.size() > lastBegun_.size() &&
+                             path[lastBegun_.size()] == '/' &&
+                             path.substr(0, lastBegun_.size()) == lastBegun_;
+    if (!firstMember) ++filesBegun_;
+    lastBegun_ = path;
 }
 
 void ConsoleHost::SetProgressText(const std::string& text) {

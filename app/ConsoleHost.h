@@ -140,6 +140,7 @@ class ConsoleHost : public ExtractionHost {
     std::uint64_t groupCount_ = 0;
     std::uint64_t fileStartGroupCount_ = 0;
     std::uint64_t filesBegun_ = 0;
+    std::string lastBegun_;  // the path of the file or member begun last
     std::string label_{kStandardInputName};
     bool countGroups_ = false;
 };

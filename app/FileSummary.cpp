@@ -5,6 +5,12 @@
 namespace tarnwell {
 
 void FileSummary::StartFile(std::string_view name) {
+    // The first member of an archive follows the archive's start: the archive is no file of
+    // its own beside its members (an archive without members keeps its line).
+    if (open_ && rows_ == 0 && !name_.empty() && name.size() > name_.size() &&
+        name[name_.size()] == '/' && name.substr(0, name_.size()) == name_) {
+        open_ = false;
+    }
     EndFile();
     if (++files_ == 2 && first_) {
         WriteCount(first_->first, first_->second, true);

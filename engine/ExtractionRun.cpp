@@ -230,6 +230,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
                              : OpenInput(
                                    path, options, [&] { host_.Yield(); }, &folder);
         });
+        if (opened && source) trap(124, [&] { ThrowNotice(*source); });
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
         ZipRule rule = ZipRule::Plain;

@@ -51,6 +51,9 @@ class LineSource {
     virtual std::uint64_t Offset() const { return 0; }
     // An archive's members, when the source is an archive.
     virtual MemberList* Members() { return nullptr; }
+    // What was left out of the text while the rest was read (pages of a scan that could
+    // not be read), for a notice; empty when nothing was. Told once.
+    virtual std::string TakeNotice() { return {}; }
 };
 
 // A file descriptor as a source. Over a regular file it reads at offsets too (pread); over

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "engine/BinaryFile.h"
 #include "engine/ExtractionRun.h"
@@ -55,12 +56,14 @@ class HeadThenStream final : public LineSource {
 // A document's text, held against the process's memory account while the scan reads it.
 class AccountedText final : public MemorySource {
   public:
-    AccountedText(std::string text, std::size_t accounted)
-        : MemorySource(std::move(text)), accounted_(accounted) {}
+    AccountedText(std::string text, std::size_t accounted, std::string notice)
+        : MemorySource(std::move(text)), accounted_(accounted), notice_(std::move(notice)) {}
     ~AccountedText() override { ProcessMemory().Give(accounted_); }
+    std::string TakeNotice() override { return std::exchange(notice_, {}); }
 
   private:
     std::size_t accounted_;
+    std::string notice_;  // what the conversion left out
 };
 
 std::unique_ptr<LineSource> OpenStreamOrFile(const std::string& path, const InputOptions& options,
@@ -105,20 +108,9 @@ std::size_t BudgetLeft() {
     return memory.Budget() - std::min(memory.Budget(), memory.Used());
 }
 
-// The memory of this thread's OCR, taken on its first scan, given back when it ends.
-void TakeOcrMemory() {
-    struct Held {
-        bool taken = false;
-        ~Held() {
-            if (taken) ProcessMemory().Give(kOcrThreadBytes);
-        }
-    };
-    thread_local Held held;
-    if (held.taken) return;
-    if (!ProcessMemory().TryTake(kOcrThreadBytes)) {
-        throw Failure(documents::failures::kOcrMemory);
-    }
-    held.taken = true;
+// The memory of one OCR recogniser, taken for the rest of the run when it is made.
+bool TakeOcrMemory() {
+    return ProcessMemory().TryTake(kOcrReaderBytes);
 }
 
 // How an input is being opened: the run's options and how deep in containers it lies.
@@ -141,19 +133,39 @@ struct ArchiveState {
     std::string bytes;                  // a ZIP archive, held whole
     std::size_t accounted = 0;          // of bytes, against the process's memory account
     std::unique_ptr<documents::ArchiveReader> reader;
+    // What the members have inflated to together, and the most they may (0: no limit). A
+    // ZIP archive's members may share their compressed bytes, a few kilobytes standing for
+    // gigabytes: past the limit the archive's remaining members are not read.
+    std::uint64_t inflated = 0;
+    std::uint64_t mostInflated = 0;
+    bool exhausted = false;
 };
 
+// The most a ZIP archive's members may inflate to together: far more than any real archive
+// of letters (text compresses some ten times), far less than the work a bomb asks for.
+std::uint64_t MostInflated(std::size_t archiveSize) {
+    constexpr std::uint64_t kFactor = 200;
+    constexpr std::uint64_t kFloor = std::uint64_t(64) << 20;
+    return std::max<std::uint64_t>(kFloor, std::uint64_t(archiveSize) * kFactor);
+}
+
 // The content of the current member of an archive (of a compressed file, its one member).
-// More than the memory budget is refused: a member that inflates that far is a bomb, not
-// a letter.
+// A member read as a stream holds little memory whatever its size; one read whole is held
+// to the memory budget by its reader. Past `limit` (when set), the member is refused.
 class MemberSource final : public LineSource {
   public:
     MemberSource(std::shared_ptr<ArchiveState> archive, std::uint64_t limit)
-        : archive_(std::move(archive)), limit_(limit > 0 ? limit : ProcessMemory().Budget()) {}
+        : archive_(std::move(archive)), limit_(limit) {}
     std::size_t Read(char* into, std::size_t capacity) override {
         const std::size_t n = archive_->reader->Read(into, capacity);
         offset_ += n;
-        if (offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
+        if (limit_ > 0 && offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
+        ArchiveState& archive = *archive_;
+        archive.inflated += n;
+        if (archive.mostInflated > 0 && archive.inflated > archive.mostInflated) {
+            archive.exhausted = true;
+            throw Failure(documents::failures::kArchiveInflatesTooMuch);
+        }
         return n;
     }
     std::uint64_t Offset() const override { return offset_; }
@@ -201,6 +213,7 @@ class ArchiveSource final : public LineSource, public MemberList {
 
     bool Next(std::string& name) override {
         for (;;) {
+            if (archive_->exhausted) return false;
             if (pending_) {
                 pending_ = false;
             } else if (!archive_->reader->Next(member_)) {
@@ -305,9 +318,14 @@ std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
     if (opening.containers >= kMostContainers) {
         throw documents::DocumentError(documents::failures::kNestedTooDeeply);
     }
-    const Opening inner{opening.options, opening.yield, opening.containers + 1};
     std::string first;
     const bool any = state->reader->Next(first);
+    // libarchive opens a gzip file in a gzip file in one: each filter counts as a level.
+    const int containers = opening.containers + state->reader->Levels();
+    if (containers > kMostContainers) {
+        throw documents::DocumentError(documents::failures::kNestedTooDeeply);
+    }
+    const Opening inner{opening.options, opening.yield, containers};
     if (any && state->reader->IsCompressedStream()) {
         return OpenContent(
             std::make_unique<MemberSource>(std::move(state), opening.options.mostInflatedBytes),
@@ -334,12 +352,14 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         return std::make_unique<MboxSource>(std::move(bytes), size, name, opening);
     }
     std::optional<std::string> text;
+    std::string notice;
     if (opening.options.convert) {
         documents::ReadOptions read;
         read.ocr = opening.options.ocr;
+        read.pagesNotRead = [&](const std::string& pages) { notice = "not read: " + pages; };
         bool first = true;
+        read.takeOcrMemory = &TakeOcrMemory;
         read.readingScan = [&](int page) {
-            TakeOcrMemory();
             if (opening.options.readingScan) opening.options.readingScan(name, page, first);
             first = false;
         };
@@ -364,6 +384,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         if (!ProcessMemory().TryTake(bytes.size())) throw Failure(kTooLarge);
         state->accounted = bytes.size();
         state->bytes = std::move(bytes);
+        state->mostInflated = MostInflated(state->bytes.size());
         state->reader = documents::OpenArchive(state->bytes);
         return OpenArchive(std::move(state), name, detectPath, opening);
     }
@@ -375,7 +396,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
     std::string kept = text ? std::move(*text) : std::move(bytes);
     const std::size_t size = kept.size();
     if (!ProcessMemory().TryTake(size)) throw Failure(kTooLarge);
-    return std::make_unique<AccountedText>(std::move(kept), size);
+    return std::make_unique<AccountedText>(std::move(kept), size, std::move(notice));
 }
 
 // Opens what a source holds: plain text as it is, a document as its text, a compressed
@@ -472,6 +493,11 @@ std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_v
                        Opening{options, yield});
 }
 
+void ThrowNotice(LineSource& source) {
+    const std::string notice = source.TakeNotice();
+    if (!notice.empty()) throw Notice(notice);
+}
+
 void ReadInput(LineSource& source, Trap& trap,
                const std::function<void(const std::string& name)>& begin,
                const std::function<void(LineSource& source)>& scan) {
@@ -494,6 +520,7 @@ void ReadInput(LineSource& source, Trap& trap,
         begin(name);
         std::unique_ptr<LineSource> member;
         trap(kReadStatement, [&] { member = members->Open(); });
+        if (member) trap(kReadStatement, [&] { ThrowNotice(*member); });
         if (member) ReadInput(*member, trap, begin, scan);
     }
 }

@@ -33,7 +33,9 @@ struct InputOptions {
     // '~' are never read, as in a folder.
     std::function<bool(std::string_view member)> takesMember;
     // The most bytes one member of an archive (the content of a compressed file) may inflate
-    // to; 0 is the memory budget. Past it the member is reported as a bomb.
+    // to; 0 is no limit (a member read whole is held to the memory budget all the same, and
+    // a ZIP archive's members together to 1,000 times its size). Past it the member is
+    // reported as a bomb.
     std::uint64_t mostInflatedBytes = 0;
     // Scans (images, PDF pages without text) are read through OCR.
     bool ocr = true;
@@ -43,9 +45,10 @@ struct InputOptions {
     std::function<void(const std::string& name, int page, bool first)> readingScan;
 };
 
-// What one thread's OCR holds (the recogniser and its models), taken from the memory
-// budget on the thread's first scan and kept while the thread lives.
-inline constexpr std::size_t kOcrThreadBytes = std::size_t(160) << 20;
+// What one OCR recogniser holds (its models and working memory), taken from the memory
+// budget when it is made and kept for the run: when the budget allows fewer recognisers
+// than threads, pages wait for one.
+inline constexpr std::size_t kOcrReaderBytes = std::size_t(160) << 20;
 
 // The most containers (archives, compressed files) one input is read through: an archive
 // inside an archive is read, one more level is refused.
@@ -70,6 +73,10 @@ std::unique_ptr<LineSource> OpenInput(const std::string& path, const InputOption
 std::unique_ptr<LineSource> OpenReadInput(const std::string& path, std::string_view content,
                                           const InputOptions& options,
                                           const std::function<void()>& yield);
+
+// Throws Notice with what the source's conversion left out (pages of a scan that could not
+// be read), when it left out anything: the rest of the input is read all the same.
+void ThrowNotice(LineSource& source);
 
 // Reads an input that OpenInput opened: a file's source is given to `scan`; an archive's
 // members are, one after the other, each begun with `begin` (its name), opened within

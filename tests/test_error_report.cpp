@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +39,34 @@ TEST(ErrorReportTest, TrapReportsEachFailureWithItsLineAndCarriesOn) {
     EXPECT_EQ(reporter.entries[0].tag, "in Pellucor2021/08/31.Zip.hasZipCode ");
     EXPECT_EQ(reporter.entries[1].description, "Overflow");
     EXPECT_EQ(reporter.entries[1].line, 104);
+}
+
+// Running out of memory ends the operation, also when reporting it needs memory that is
+// not there: the report is tried with the memory set aside for it, and whatever it throws
+// stays inside the trap.
+TEST(ErrorReportTest, RunningOutOfMemoryEndsTheOperationEvenWhenItsReportFails) {
+    struct StarvedReporter : ErrorReporter {
+        void Report(const ErrorReportEntry& entry) override {
+            ++tries;
+            if (tries == 1) throw std::bad_alloc();
+            entries.push_back(entry);
+        }
+        int tries = 0;
+        std::vector<ErrorReportEntry> entries;
+    };
+    for (const bool failsFirst : {false, true}) {
+        StarvedReporter reporter;
+        reporter.tries = failsFirst ? 0 : 1;
+        Trap trap(reporter, tags::kPushButton2);
+        EXPECT_THROW(trap(130, [] { throw std::bad_alloc(); }), OperationAbandoned);
+        if (failsFirst) {
+            EXPECT_TRUE(reporter.entries.empty()) << "the report that failed is lost, no more";
+        } else {
+            ASSERT_EQ(reporter.entries.size(), 1u);
+            EXPECT_EQ(reporter.entries[0].description, "Out of memory");
+            EXPECT_EQ(reporter.entries[0].line, 130);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "window/ErrorReport.h"
 
+#include <atomic>
+#include <cstddef>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -33,6 +35,25 @@ std::string DescribeCurrentException() {
         return e.what();
     } catch (...) {
         return "Unknown failure";
+    }
+}
+
+namespace {
+
+// Memory set aside from the start for the report of running out of memory: writing a report
+// takes memory (its text, the line on the terminal, the list it is kept in), and there may
+// be none left just then. Given back once, for the first such report.
+constexpr std::size_t kReserveBytes = std::size_t(1) << 20;
+std::atomic<char*> reserve{new char[kReserveBytes]};
+
+}  // namespace
+
+void Trap::ReportOutOfMemory(int line) noexcept {
+    if (char* held = reserve.exchange(nullptr)) delete[] held;
+    try {
+        Report(line, "Out of memory");
+    } catch (...) {
+        // Not even the reserve sufficed: the operation ends all the same.
     }
 }
 

@@ -147,7 +147,7 @@ class Trap {
             ReportNotice(line, notice.what());
             return false;
         } catch (const std::bad_alloc&) {
-            Report(line, DescribeCurrentException());
+            ReportOutOfMemory(line);
             throw OperationAbandoned();
         } catch (...) {
             Report(line, DescribeCurrentException());
@@ -157,6 +157,9 @@ class Trap {
 
     void Report(int line, std::string description);
     void ReportNotice(int line, std::string description);
+    // Reports running out of memory with memory set aside for it; should even that fail,
+    // the report is lost and the caller goes on ending the operation.
+    void ReportOutOfMemory(int line) noexcept;
     int CurrentLine() const { return line_; }
     ErrorReporter& Reporter() { return reporter_; }
 

@@ -4,6 +4,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -12,6 +17,29 @@
 
 namespace tarnwell::documents {
 namespace {
+
+// Member names come out as UTF-8 whatever the program's locale: libarchive converts them
+// to the locale's character set, which this thread sets to UTF-8 while it asks for them (the
+// C locale would lose every name that is not ASCII). Another thread's locale is untouched.
+class Utf8Names {
+  public:
+    Utf8Names() : previous_(utf8() ? ::uselocale(utf8()) : nullptr) {}
+    ~Utf8Names() {
+        if (previous_) ::uselocale(previous_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+  private:
+    static locale_t utf8() {
+        static const locale_t locale = [] {
+            locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+            return made ? made : ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
+        }();
+        return locale;
+    }
+    locale_t previous_;
+};
 
 class Reader {
   public:
@@ -24,7 +52,7 @@ class Reader {
 
     // Only decoders built into libarchive: a filter it would run as an outside program
     // (ARCHIVE_WARN) is not wanted, and the open then fails for such a stream.
-    bool Configure(std::string* error) {
+    bool Configure(bool zip, std::string* error) {
         if (!archive_) {
             *error = failures::kTooLarge;
             return false;
@@ -38,37 +66,60 @@ class Reader {
                 return false;
             }
         }
-        archive_read_support_format_zip(archive_);
+        // A ZIP archive is read from memory, found by its first bytes; a stream's content
+        // that is a ZIP archive (a compressed DOCX file) is its one member, read as what it is.
+        if (zip) {
+            archive_read_support_format_zip(archive_);
+            // Names without the ZIP's UTF-8 flag are in the DOS code page, as archivers write.
+            archive_read_set_format_option(archive_, "zip", "hdrcharset", "CP437");
+        }
         archive_read_support_format_tar(archive_);
         archive_read_support_format_raw(archive_);
         return true;
     }
 
     bool OpenMemory(const char* bytes, std::size_t size, std::string* error) {
-        return Configure(error) && Opened(archive_read_open_memory(archive_, bytes, size), error);
+        Utf8Names names;
+        return Configure(true, error) &&
+               Opened(archive_read_open_memory(archive_, bytes, size), error);
     }
 
     bool OpenInput(ArchiveInput* input, std::string* error) {
         input_ = input;
         buffer_.resize(std::size_t(1) << 16);
-        return Configure(error) &&
+        Utf8Names names;
+        return Configure(false, error) &&
                Opened(archive_read_open(archive_, this, nullptr, &Reader::ReadInput, nullptr),
                       error);
     }
 
     int Next(std::string* name, std::string* error) {
-        for (;;) {
+        Utf8Names names;
+        while (!ended_) {
             archive_entry* entry = nullptr;
             const int status = archive_read_next_header(archive_, &entry);
-            if (status == ARCHIVE_EOF) return 0;
+            if (status == ARCHIVE_EOF) break;
             if (status < ARCHIVE_WARN) return Fail(error);
             compressed_ = archive_format(archive_) == ARCHIVE_FORMAT_RAW;
             if (archive_entry_filetype(entry) != AE_IFREG && !compressed_) continue;
             const char* path = archive_entry_pathname(entry);
-            *name = path ? path : "";
+            if (!path) path = archive_entry_pathname_utf8(entry);
+            // A name that is not text in its character set is still a member to read.
+            *name = path ? path : "(member with an unreadable name)";
             encrypted_ = archive_entry_is_encrypted(entry) != 0;
             return 1;
         }
+        // libarchive refuses to be asked again after its end: this reader answers the same.
+        ended_ = true;
+        return 0;
+    }
+
+    // The containers this reader opened in one: its filters (a gzip of a gzip is two) and the
+    // archive inside them, a compressed tar archive counting as one.
+    int Levels() const {
+        const int filters = std::max(0, archive_filter_count(archive_) - 1);
+        const bool archive = archive_format(archive_) != ARCHIVE_FORMAT_RAW;
+        return std::max(filters, archive ? 1 : 0);
     }
 
     long Read(char* into, std::size_t capacity, std::string* error) {
@@ -77,7 +128,16 @@ class Reader {
             return -1;
         }
         const la_ssize_t n = archive_read_data(archive_, into, capacity);
-        if (n < 0) return Fail(error);
+        if (n < 0) {
+            // libarchive reads the common ZIP methods (stored, deflate, bzip2, xz, lzma,
+            // zstd) but not all, deflate64 among them: such a member is not damaged.
+            const char* why = archive_error_string(archive_);
+            if (why && std::strstr(why, "Unsupported ZIP compression method")) {
+                *error = failures::kUnsupportedMethod;
+                return -1;
+            }
+            return Fail(error);
+        }
         return static_cast<long>(n);
     }
 
@@ -86,6 +146,14 @@ class Reader {
   private:
     bool Opened(int status, std::string* error) {
         if (status == ARCHIVE_OK) return true;
+        // A compressed stream that holds nothing (an empty gzip file): each of the formats
+        // read takes any content, so a filter found with no format (libarchive says EILSEQ)
+        // is an empty content.
+        if (archive_errno(archive_) == EILSEQ && archive_filter_count(archive_) > 1 &&
+            inputFailure_.empty()) {
+            ended_ = true;
+            return true;
+        }
         Fail(error);
         return false;
     }
@@ -126,6 +194,7 @@ class Reader {
     std::string inputFailure_;  // what reading the input threw
     bool compressed_ = false;
     bool encrypted_ = false;
+    bool ended_ = false;  // after the last member
 };
 
 void* Open(const char* bytes, std::size_t size, ArchiveInput* input, std::string* error) {
@@ -157,11 +226,15 @@ bool IsCompressedStream(void* reader) {
     return static_cast<Reader*>(reader)->IsCompressedStream();
 }
 
+int Levels(void* reader) {
+    return static_cast<Reader*>(reader)->Levels();
+}
+
 void Close(void* reader) {
     delete static_cast<Reader*>(reader);
 }
 
-constexpr ArchiveModule kModule{Open, Next, Read, IsCompressedStream, Close};
+constexpr ArchiveModule kModule{Open, Next, Read, IsCompressedStream, Levels, Close};
 
 }  // namespace
 }  // namespace tarnwell::documents

@@ -20,6 +20,8 @@ struct ArchiveModule {
     // The bytes read into `into` (0 at the member's end), or -1 with `error` set.
     long (*read)(void* reader, char* into, std::size_t capacity, std::string* error);
     bool (*isCompressedStream)(void* reader);
+    // How many containers the reader opened in one (filters and the archive in them).
+    int (*levels)(void* reader);
     void (*close)(void* reader);
 };
 

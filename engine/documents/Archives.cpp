@@ -13,9 +13,9 @@ namespace {
 
 const ArchiveModule& Module() {
     static const ArchiveModule* const module =
-        tarnwell_archive_module ? tarnwell_archive_module()
-                                : static_cast<const ArchiveModule*>(
-                                      LoadModuleEntry(kArchiveModuleName, kArchiveModuleSymbol));
+        tarnwell_archive_module
+            ? tarnwell_archive_module()
+            : LoadModuleEntry<ArchiveModule>(kArchiveModuleName, kArchiveModuleSymbol);
     if (!module) throw DocumentError(failures::kNoArchiveModule);
     return *module;
 }
@@ -51,6 +51,7 @@ class ModuleReader final : public ArchiveReader {
     }
 
     bool IsCompressedStream() const override { return module_.isCompressedStream(reader_); }
+    int Levels() const override { return module_.levels(reader_); }
 
   private:
     const ArchiveModule& module_;

@@ -33,6 +33,10 @@ class ArchiveReader {
     // The input is a compressed stream, not an archive: its one member is its content.
     // Known once Next was called.
     virtual bool IsCompressedStream() const = 0;
+    // How many containers were opened in one: each filter (a gzip file in a gzip file is
+    // two) and the archive inside them, a compressed tar archive counting as one. Known once
+    // Next was called.
+    virtual int Levels() const = 0;
 };
 
 // An archive in memory (the bytes must outlive the reader) or read from `input`.

@@ -64,9 +64,19 @@ inline constexpr ConverterModuleFile kConverterModules[kFamilies] = {
      "E-mails cannot be read: the program's libtarnwell-email.so is missing"},
 };
 
-// The entry of a module beside the program or in ../lib/tarnwell/converters: the function
-// `symbol` returns, or null when the module is not there.
-const void* LoadModuleEntry(const char* fileName, const char* symbol);
+// The address of `symbol` in a module beside the program or in ../lib/tarnwell/converters,
+// or null when the module is not there.
+void* LoadModuleSymbol(const char* fileName, const char* symbol);
+
+// The entry of such a module: what its function `symbol`, of type `const Module* ()`,
+// returns, or null when the module is not there. The function is called through its own
+// type.
+template <class Module>
+const Module* LoadModuleEntry(const char* fileName, const char* symbol) {
+    using Entry = const Module* (*)();
+    void* const address = LoadModuleSymbol(fileName, symbol);
+    return address ? reinterpret_cast<Entry>(address)() : nullptr;
+}
 
 }  // namespace tarnwell::documents
 

@@ -26,6 +26,8 @@ inline constexpr const char* kOcrNotInstalled =
 inline constexpr const char* kNoOcrModule =
     "OCR is not installed: the program's libtarnwell-ocr.so is missing";
 inline constexpr const char* kUnreadableScan = "damaged or unreadable image";
+inline constexpr const char* kImageTooLarge =
+    "image too large to be read (more than 128 million pixels)";
 inline constexpr const char* kScanWithoutOcr = "a scanned image: not read, OCR is off";
 inline constexpr const char* kOcrMemory = "OCR does not fit into the memory budget";
 inline constexpr const char* kDamagedDocx = "damaged or truncated DOCX file";
@@ -47,6 +49,11 @@ inline constexpr const char* kNoArchiveModule =
     "Archives cannot be read: the program's libtarnwell-archives.so is missing";
 inline constexpr const char* kDamagedArchive = "damaged or truncated archive";
 inline constexpr const char* kEncryptedMember = "encrypted archive member";
+inline constexpr const char* kUnsupportedMethod =
+    "archive member compressed by a method that is not supported";
+inline constexpr const char* kArchiveInflatesTooMuch =
+    "The archive's members inflate to far more than its size (a ZIP bomb?): the rest is not "
+    "read";
 inline constexpr const char* kMemberLeavesArchive =
     "the member's path leads out of the archive: not read";
 inline constexpr const char* kNestedTooDeeply =

@@ -27,7 +27,7 @@ namespace {
 const ConverterModule* LoadConverters(Family family) {
     if (tarnwell_document_converters) return tarnwell_document_converters();
     const ConverterModuleFile& module = kConverterModules[static_cast<int>(family)];
-    return static_cast<const ConverterModule*>(LoadModuleEntry(module.fileName, module.symbol));
+    return LoadModuleEntry<ConverterModule>(module.fileName, module.symbol);
 }
 
 // The converters of a format's family, loaded once, on the first document of the family.
@@ -43,7 +43,7 @@ const ConverterModule& ConvertersOf(Format format) {
 
 }  // namespace
 
-const void* LoadModuleEntry(const char* fileName, const char* symbol) {
+void* LoadModuleSymbol(const char* fileName, const char* symbol) {
     char program[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
     if (length <= 0) return nullptr;
@@ -53,8 +53,7 @@ const void* LoadModuleEntry(const char* fileName, const char* symbol) {
          {folder + fileName, folder + "../lib/tarnwell/converters/" + fileName}) {
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
-        using Entry = const void* (*)();
-        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, symbol))) return entry();
+        if (void* address = ::dlsym(module, symbol)) return address;
     }
     return nullptr;
 }
@@ -63,7 +62,7 @@ namespace {
 
 const OcrModule* LoadOcr() {
     if (tarnwell_ocr_module) return tarnwell_ocr_module();
-    return static_cast<const OcrModule*>(LoadModuleEntry(kOcrModuleName, kOcrModuleSymbol));
+    return LoadModuleEntry<OcrModule>(kOcrModuleName, kOcrModuleSymbol);
 }
 
 // The OCR module, loaded on the first scan.
@@ -94,6 +93,7 @@ struct PdfPageReader {
                     return false;
                 }
             }
+            Ocr().setReaderMemory(self.options.takeOcrMemory);
             std::string error;
             if (Ocr().readGray(pixels, width, height, stride, dpi, text, &error) ==
                 OcrModule::kRead) {
@@ -147,6 +147,7 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
                                     const ReadOptions& options) {
     if (!options.ocr) throw DocumentError(failures::kScanWithoutOcr);
     const OcrModule& ocr = Ocr();
+    ocr.setReaderMemory(options.takeOcrMemory);
     // What the caller's page hook throws is held here and thrown again once the module has
     // returned: no exception crosses the module's edge.
     struct Pages {
@@ -169,6 +170,7 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
     if (pages.thrown) std::rethrow_exception(pages.thrown);
     if (status == OcrModule::kNotAnImage) return std::nullopt;
     if (status != OcrModule::kRead) throw DocumentError(error);
+    if (!error.empty() && options.pagesNotRead) options.pagesNotRead(error);
     Budget memory(budget);
     TextBuilder out(memory);
     out.Append(text);

@@ -70,6 +70,12 @@ struct ReadOptions {
     bool ocr = false;
     // Told before each page of a scan is read through OCR, with its number from 1.
     std::function<void(int page)> readingScan;
+    // Told which pages of a scan could not be read (too large, damaged) when the others
+    // were: their text is kept, and the pages lost are worth a notice.
+    std::function<void(const std::string& pages)> pagesNotRead;
+    // Asked before OCR makes another recogniser (some 160 MB each): true when the memory is
+    // granted. When it is not, pages wait for a recogniser in use. Null: no limit.
+    bool (*takeOcrMemory)() = nullptr;
 };
 
 // The text of a document as UTF-8 lines, each ended by '\n': trailing blanks of each line

@@ -4,11 +4,16 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/documents/Converters.h"
 
@@ -23,9 +28,62 @@ void CountPopplerMessage(const std::string&, void*) {
     ++popplerComplaints;
 }
 
-// Scans are rendered for OCR at this resolution, less for a page too large to hold.
+// Scans are rendered for OCR at the resolution of the image they hold, else at this one;
+// never past this many pixels (some 5,000 by 7,000).
 constexpr double kScanDpi = 300;
-constexpr double kMostScanPixels = 64.0 * 1024 * 1024;
+constexpr double kMostScanPixels = 36.0 * 1024 * 1024;
+
+// The width and height in pixels of the images a PDF file holds, read from their
+// dictionaries (an image is a stream: its dictionary is never compressed).
+std::vector<std::pair<double, double>> ImageSizes(std::string_view bytes) {
+    std::vector<std::pair<double, double>> sizes;
+    const auto number = [&](std::string_view dictionary, std::string_view key) {
+        std::size_t at = dictionary.find(key);
+        if (at == std::string_view::npos) return 0.0;
+        at += key.size();
+        while (at < dictionary.size() &&
+               (dictionary[at] == ' ' || dictionary[at] == '\n' || dictionary[at] == '\r')) {
+            ++at;
+        }
+        double value = 0;
+        for (; at < dictionary.size() && dictionary[at] >= '0' && dictionary[at] <= '9'; ++at) {
+            value = value * 10 + (dictionary[at] - '0');
+            if (value > 1e6) return 0.0;
+        }
+        return value;
+    };
+    constexpr std::size_t kMostImages = 10000;
+    for (const std::string_view subtype : {"/Subtype/Image", "/Subtype /Image"}) {
+        for (std::size_t at = bytes.find(subtype);
+             at != std::string_view::npos && sizes.size() < kMostImages;
+             at = bytes.find(subtype, at + 1)) {
+            // The dictionary around the key, as far as its ends can be told cheaply.
+            const std::size_t start = bytes.rfind("<<", at);
+            const std::size_t end = bytes.find(">>", at);
+            if (start == std::string_view::npos || end == std::string_view::npos) continue;
+            const std::string_view dictionary = bytes.substr(start, end - start);
+            const double width = number(dictionary, "/Width");
+            const double height = number(dictionary, "/Height");
+            if (width > 0 && height > 0) sizes.emplace_back(width, height);
+        }
+    }
+    return sizes;
+}
+
+// The resolution to render a page without text at: that of the largest image of the page's
+// shape (a scan drawn over the whole page), so that the rendering has the image's own
+// pixels; else kScanDpi.
+double ScanDpi(const poppler::rectf& box, const std::vector<std::pair<double, double>>& images) {
+    double best = 0, dpi = kScanDpi;
+    if (box.width() <= 0 || box.height() <= 0) return dpi;
+    for (const auto& [width, height] : images) {
+        const double shape = (width / height) / (box.width() / box.height());
+        if (shape < 0.98 || shape > 1.02 || width * height <= best) continue;
+        best = width * height;
+        dpi = width / (box.width() / 72);
+    }
+    return std::clamp(dpi, 50.0, 600.0);
+}
 
 // A page's text without its blank lines at the start and end and without the form feed.
 std::string_view PageLines(std::string_view text) {
@@ -40,11 +98,18 @@ std::string_view PageLines(std::string_view text) {
 // The text of a page without a text layer, read through OCR from its rendering; throws
 // DocumentError with the reader's description when it cannot be read.
 std::string ReadScannedPage(poppler::page& page, int number, const PageReader& ocr,
-                            Budget& memory) {
+                            const std::vector<std::pair<double, double>>& images, Budget& memory) {
     const poppler::rectf box = page.page_rect();
-    double dpi = kScanDpi;
-    const double pixels = (box.width() / 72 * dpi) * (box.height() / 72 * dpi);
-    if (pixels > kMostScanPixels) dpi *= std::sqrt(kMostScanPixels / pixels);
+    double dpi = ScanDpi(box, images);
+    double pixels = (box.width() / 72 * dpi) * (box.height() / 72 * dpi);
+    if (pixels > kMostScanPixels) {
+        dpi *= std::sqrt(kMostScanPixels / pixels);
+        pixels = kMostScanPixels;
+    }
+    // A page larger than paper comes from an image without a resolution: its pixels are
+    // told to OCR as a scan's usual 300 dpi.
+    const bool paper = std::max(box.width(), box.height()) / 72 <= 20;
+    const int told = static_cast<int>(std::lround(paper ? dpi : kScanDpi));
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
@@ -56,8 +121,7 @@ std::string ReadScannedPage(poppler::page& page, int number, const PageReader& o
     const bool read =
         image.is_valid() &&
         ocr.read(ocr.context, reinterpret_cast<const unsigned char*>(image.const_data()),
-                 image.width(), image.height(), image.bytes_per_row(),
-                 static_cast<int>(std::lround(dpi)), number, &text);
+                 image.width(), image.height(), image.bytes_per_row(), told, number, &text);
     memory.Give(held);
     if (!image.is_valid()) return {};
     if (!read) throw DocumentError(text);
@@ -84,6 +148,7 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
     TextBuilder out(memory);
     bool anyText = false;
     const int pages = document->pages();
+    std::optional<std::vector<std::pair<double, double>>> images;  // found on the first scan
     // A page that gave text, or none without a complaint. A file without pages is one cut
     // short (its page tree lost): a PDF holds at least one page.
     if (pages <= 0) throw DocumentError(failures::kDamagedPdf);
@@ -101,7 +166,8 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
             if (popplerComplaints != complaints) continue;  // damaged, not empty
             anyReadable = true;
             if (!ocr) continue;
-            scanned = ReadScannedPage(*page, i + 1, *ocr, memory);
+            if (!images) images = ImageSizes(bytes);
+            scanned = ReadScannedPage(*page, i + 1, *ocr, *images, memory);
             text = PageLines(scanned);
             if (text.empty()) continue;
         }

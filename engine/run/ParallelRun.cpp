@@ -343,6 +343,7 @@ class Pool {
                                  : OpenInput(
                                        input.name, options, [] {}, &folder);
             });
+            if (source) trap(124, [&] { ThrowNotice(*source); });
             std::shared_ptr<SplitFile> split;
             if (source) split = Split(file, source);
             Opened();

@@ -101,6 +101,16 @@ TEST_F(ArchiveTest, CompressedFilesAreReadAsTheirContent) {
                   MakeArchive(Container::Raw, Compressor::Gzip,
                               {{"data", "<p>Web Co<br>6 Web Ct<br>Iota,&nbsp;ID 83008</p>"}}));
     EXPECT_EQ(Extract("--mode 2 " + ShellQuoted(page)).out, "6 Web Ct\nIota, ID 83008\n");
+    // A compressed DOCX file is the document, not a ZIP archive of its parts.
+    const std::string docx = tree.File(
+        "letter.docx.gz",
+        MakeArchive(
+            Container::Raw, Compressor::Gzip,
+            {{"data", testing::MakeDocx(testing::WordParagraph("Word Co") +
+                                        testing::WordParagraph("4 Para Ln, Eta, CO 80006"))}}));
+    const ProgramResult word = Extract("-H " + ShellQuoted(docx));
+    EXPECT_EQ(word.out, docx + ":4 Para Ln, Eta, CO 80006\n") << word.err;
+    EXPECT_EQ(word.status, 0);
     // The stream on standard input too.
     const std::string gz =
         tree.File("in.gz", MakeArchive(Container::Raw, Compressor::Gzip, {{"data", kPlainLetter}}));
@@ -170,8 +180,140 @@ TEST_F(ArchiveTest, ListFilesNamesTheMembers) {
     EXPECT_EQ(Extract("--list-files --ext csv " + ShellQuoted(path)).out, path + "/b.csv\n");
 }
 
-// A member that inflates past the limit (the memory budget in a run) is reported as a bomb,
-// not read to its end.
+// Members whose names are not ASCII are read under their names in UTF-8: by the ZIP's
+// UTF-8 flag, else in the DOS code page (CP437) as archivers write them.
+TEST_F(ArchiveTest, MemberNamesBeyondAsciiAreRead) {
+    const std::string letter = "Cafe Co\nParis, TX 75460\n";
+    const std::string brief = "Brief\nMunich, ND 58001\n";
+    const struct {
+        const char* name;
+        bool utf8Flag;
+        std::string cafe, mueller;  // the names' bytes in the archive
+    } cases[] = {
+        {"utf8.zip", true, "caf\xC3\xA9.txt", "M\xC3\xBCller/brief.txt"},
+        {"cp437.zip", false, "caf\x82.txt", "M\x81ller/brief.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tree.File(
+            c.name, testing::MakeStoredZip({{c.cafe, letter}, {c.mueller, brief}}, c.utf8Flag));
+        const ProgramResult r = Extract("-H " + ShellQuoted(path));
+        EXPECT_EQ(r.out, path + "/caf\xC3\xA9.txt:Paris, TX 75460\n" + path +
+                             "/M\xC3\xBCller/brief.txt:Munich, ND 58001\n")
+            << c.name << r.err;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+// A valid archive or compressed file that holds no regular file gives no rows and no
+// report: the run's status is that of a run without rows.
+TEST_F(ArchiveTest, ArchivesWithoutMembersGiveNoRows) {
+    const std::string letter = tree.File("letter.txt", kPlainLetter);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"folders.tar", MakeArchive(Container::Tar, Compressor::None, {{"a/", ""}, {"a/b/", ""}})},
+        {"empty.tar.gz", MakeArchive(Container::Tar, Compressor::Gzip, {})},
+        {"zeros.gz",
+         MakeArchive(Container::Raw, Compressor::Gzip, {{"data", std::string(65536, '\0')}})},
+        {"empty.gz", MakeArchive(Container::Raw, Compressor::Gzip, {{"data", ""}})},
+    };
+    for (const auto& c : cases) {
+        const std::string path = tree.File(c.name, c.bytes);
+        const ProgramResult r = Extract("-H " + ShellQuoted(path));
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(Extract("--count " + ShellQuoted(path) + " " + ShellQuoted(letter)).out,
+                  path + ":0\n" + letter + ":1\n")
+            << c.name;
+    }
+}
+
+// An archive is the files it holds: --count, -L and --stats count its members, not the
+// archive as one more file without rows.
+TEST_F(ArchiveTest, SummariesCountTheMembersNotTheArchive) {
+    const std::string path =
+        tree.File("two.zip", MakeArchive(Container::Zip, Compressor::None,
+                                         {{"a.txt", kPlainLetter}, {"b.txt", "No address\n"}}));
+    EXPECT_EQ(Extract("--count " + ShellQuoted(path)).out,
+              path + "/a.txt:1\n" + path + "/b.txt:0\n");
+    EXPECT_EQ(Extract("-L " + ShellQuoted(path)).out, path + "/b.txt\n");
+    const ProgramResult stats = Extract("--stats " + ShellQuoted(path));
+    EXPECT_NE(stats.err.find(" 2 files read, 0 failed"), std::string::npos) << stats.err;
+}
+
+// The members of an archive on standard input go by the input's name: its label when given.
+TEST_F(ArchiveTest, MembersOfAnArchiveOnStandardInputAreNamedLikeIt) {
+    const std::string path = tree.File(
+        "in.tar", MakeArchive(Container::Tar, Compressor::None, {{"a.txt", kPlainLetter}}));
+    EXPECT_EQ(Extract("-H - < " + ShellQuoted(path)).out,
+              "(standard input)/a.txt:Alpha, TX 75001\n");
+    EXPECT_EQ(Extract("-H --label mail - < " + ShellQuoted(path)).out,
+              "mail/a.txt:Alpha, TX 75001\n");
+}
+
+// Each compression around a file counts as a level of nesting: a gzip file in a gzip file
+// is read, one more level is refused as an archive in an archive in an archive is.
+TEST_F(ArchiveTest, CompressionsCountAsNesting) {
+    std::string bytes = kPlainLetter;
+    for (int level = 1; level <= 3; ++level) {
+        bytes = MakeArchive(Container::Raw, Compressor::Gzip, {{"data", bytes}});
+        const std::string path = tree.File("letter" + std::to_string(level) + ".gz", bytes);
+        const ProgramResult r = Extract(ShellQuoted(path));
+        if (level < 3) {
+            EXPECT_EQ(r.out, "Alpha, TX 75001\n") << level;
+            EXPECT_EQ(r.status, 0) << level;
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tarnwell-extract: " + path + ": " +
+                                 documents::failures::kNestedTooDeeply + "\n");
+            EXPECT_EQ(r.status, 2);
+        }
+    }
+}
+
+// The members of a ZIP archive together may inflate to some hundred times its size: past
+// that the archive is a bomb, reported once, and its remaining members are not read. The
+// members before keep their rows.
+TEST_F(ArchiveTest, AnArchiveInflatingFarPastItsSizeIsABomb) {
+    Entries entries = {{"first.txt", kPlainLetter}};
+    for (int i = 0; i < 100; ++i) {
+        entries.emplace_back("blank" + std::to_string(i) + ".txt", std::string(1 << 20, '\n'));
+    }
+    const std::string path =
+        tree.File("bomb.zip", MakeArchive(Container::Zip, Compressor::None, entries));
+    ASSERT_LT(testing::ReadWholeFile(path).size(), std::size_t(1) << 20);
+    const ProgramResult r = Extract("-H " + ShellQuoted(path));
+    EXPECT_EQ(r.out, path + "/first.txt:Alpha, TX 75001\n");
+    EXPECT_NE(r.err.find(documents::failures::kArchiveInflatesTooMuch), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
+    EXPECT_EQ(r.status, 2);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory does not fit under the limit
+// A compressed text is read as a stream, whatever its size and ratio: it holds little
+// memory, so it is no bomb, even past the memory budget (256 MiB under this limit).
+TEST_F(ArchiveTest, ACompressedTextLargerThanTheBudgetStreams) {
+    const std::string line = "Some text of a letter with no address in it at all\n";
+    std::string block;
+    while (block.size() < (std::size_t(1) << 20)) block += line;
+    std::string text;
+    text.reserve(block.size() * 280 + line.size());
+    for (int i = 0; i < 280; ++i) text += block;
+    text += "Alpha, TX 75001\n";
+    const std::string path =
+        tree.File("big.txt.lz4", MakeArchive(Container::Raw, Compressor::Lz4, {{"data", text}}));
+    text = {};
+    const ProgramResult r = testing::RunProgram(
+        "ulimit -v 716800; " + std::string(TARNWELL_EXTRACT) + " " + ShellQuoted(path),
+        tree.Root());
+    EXPECT_EQ(r.out, "Alpha, TX 75001\n") << r.err;
+    EXPECT_EQ(r.status, 0);
+}
+#endif
+
+// A member that inflates past the limit set is reported as a bomb, not read to its end.
 TEST(ArchiveInput, AMemberInflatingPastTheLimitIsABomb) {
     testing::TempTree tree;
     const std::string path = tree.File(

@@ -3,6 +3,8 @@
 // PDFs without text. The pages are small, so that the tests stay quick under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,111 @@ TEST_F(OcrTest, StopBeforeAScannedPdfPageIsAStopNotAFailure) {
     EXPECT_THROW(documents::ConvertToText(pdf, "mixed.pdf", std::size_t(1) << 30, {}, options),
                  OperationStopped);
     EXPECT_EQ(told, 1);
+}
+
+// A PDF made from a scan whose image has no resolution (2550 by 3300 pixels taken as 72 dpi:
+// a page of 35.4 by 45.8 inches) is read at the image's own pixels, not refused as a bomb
+// for the size the page would have at 300 dpi.
+TEST_F(OcrTest, AScanWithoutResolutionIsReadAtItsOwnPixels) {
+    testing::PixHolder scan =
+        testing::RenderPage(testing::MakeTextPage(kLetter, 612, 792), 300, 0, 0);
+    ASSERT_EQ(pixGetWidth(scan.get()), 2550);
+    pixSetResolution(scan.get(), 72, 72);
+    const std::string pdf =
+        tree.File("nodpi.pdf", testing::MakeTextAndScanPdf(kSecond, scan.get()));
+    // Small: rendered at 300 dpi, its page would take more than 1,000 times its size.
+    ASSERT_LT(testing::ReadWholeFile(pdf).size(), std::size_t(140000));
+    const ProgramResult r = Extract("--mode 2 " + ShellQuoted(pdf));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "22 Oak Ave\nSalem, OR 97301\n1 Main St\nSpringfield, IL 62704\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory does not fit under the limit
+// Under a memory limit that holds one recogniser (the budget is 256 MiB under this limit,
+// a recogniser 160 MiB), two threads read every scan: pages wait for the recogniser in use
+// instead of failing.
+TEST_F(OcrTest, ScansWaitForARecogniserUnderAMemoryLimit) {
+    const testing::PixHolder scan = testing::RenderScan(kLetter, 150);
+    const std::string png = testing::WritePix(scan.get(), IFF_PNG);
+    std::string paths, rows;
+    for (int i = 1; i <= 4; ++i) {
+        paths += " " + ShellQuoted(tree.File("scan" + std::to_string(i) + ".png", png));
+        rows += "Springfield, IL 62704\n";
+    }
+    const ProgramResult r = testing::RunProgram(
+        "ulimit -v 716800; " + std::string(TARNWELL_EXTRACT) + " -j 2" + paths, tree.Root());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, rows);
+    EXPECT_EQ(r.status, 0);
+}
+#endif
+
+// Sets the value of `tag` in the directory of page `page` (from 1) of a classic TIFF file.
+void SetTiffTag(std::string& tiff, int page, int tag, std::uint16_t value) {
+    const bool little = tiff[0] == 'I';
+    const auto get = [&](std::size_t at, int width) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < width; ++i) {
+            const auto byte =
+                static_cast<unsigned char>(tiff[at + std::size_t(little ? i : width - 1 - i)]);
+            v |= std::uint32_t(byte) << (8 * i);
+        }
+        return v;
+    };
+    std::size_t directory = get(4, 4);
+    for (int n = 1; n < page; ++n) directory = get(directory + 2 + 12 * get(directory, 2), 4);
+    for (std::uint32_t i = 0; i < get(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (get(entry, 2) != std::uint32_t(tag)) continue;
+        tiff[entry + (little ? 8 : 9)] = static_cast<char>(little ? value & 0xFF : value >> 8);
+        tiff[entry + (little ? 9 : 8)] = static_cast<char>(little ? value >> 8 : value & 0xFF);
+        return;
+    }
+    throw std::runtime_error("no such tag");
+}
+
+// Each page of a TIFF file is checked before it is decoded: a page too large (a blank one
+// of 12,000 by 12,000 pixels here) or damaged (of an unknown compression) is told in one
+// notice naming the pages, and the pages after it are read. Not one page read is a failure.
+TEST_F(OcrTest, TiffPagesThatCannotBeReadAreToldAndTheOthersRead) {
+    const testing::PixHolder first = testing::RenderScan(kLetter, 150);
+    const testing::PixHolder second = testing::RenderScan(kSecond, 150);
+    const testing::PixHolder huge(pixCreate(12000, 12000, 1));
+    std::string tiff =
+        testing::WriteMultipageTiff({first.get(), huge.get(), first.get(), second.get()});
+    SetTiffTag(tiff, 3, 259, 0x7777);  // the compression of page 3
+    const std::string path = tree.File("pages.tif", tiff);
+    const ProgramResult r = Extract("--mode 2 " + ShellQuoted(path));
+    EXPECT_EQ(r.out, "1 Main St\nSpringfield, IL 62704\n22 Oak Ave\nSalem, OR 97301\n");
+    EXPECT_EQ(r.err, "tarnwell-extract: " + path +
+                         ": not read: page 2: " + documents::failures::kImageTooLarge +
+                         "; page 3: " + documents::failures::kUnreadableScan + "\n");
+    EXPECT_EQ(r.status, 0);
+
+    // One page, damaged or too large, is a failure of the file, as for any image format.
+    std::string damaged = testing::WriteMultipageTiff({first.get()});
+    SetTiffTag(damaged, 1, 259, 0x7777);
+    const testing::PixHolder wide(pixCreate(30000, 6000, 1));
+    const testing::PixHolder small(pixCreate(40, 40, 8));
+    std::string png = testing::WritePix(small.get(), IFF_PNG);
+    png.resize(png.size() / 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* report;
+    } cases[] = {
+        {"damaged.tif", damaged, documents::failures::kUnreadableScan},
+        {"wide.tif", testing::WriteMultipageTiff({wide.get()}),
+         documents::failures::kImageTooLarge},
+        {"cut.png", png, documents::failures::kUnreadableScan},
+    };
+    for (const auto& c : cases) {
+        const std::string file = tree.File(c.name, c.bytes);
+        const ProgramResult one = Extract(ShellQuoted(file));
+        EXPECT_EQ(one.err, "tarnwell-extract: " + file + ": " + c.report + "\n") << c.name;
+        EXPECT_EQ(one.status, 2) << c.name;
+    }
 }
 
 }  // namespace
