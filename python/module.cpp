@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/Globs.h"
+#include "engine/Address.h"
 #include "engine/ModeSource.h"
 #include "engine/OpenInput.h"
 #include "engine/Scan.h"
@@ -514,17 +515,20 @@ class Rows {
     }
 
     // One Address per group: the ZIP line and the lines right above it up to a blank one,
-    // joined by LF, and the parts read from the ZIP line.
+    // joined by LF, and the parts of the address read from them as the records have them
+    // (a unit on a line of its own joins the street after a comma).
     py::list Addresses() {
         py::list addresses;
         std::size_t at = 0;
         std::size_t i = 0;
         std::string text;
+        std::vector<std::string_view> block;  // the group's lines kept
         while (i < batch_.rows.size()) {
             const Batch::Row& first = batch_.rows[i];
             text.clear();
-            bool kept = false;
+            block.clear();
             std::string_view zipLine;
+            std::size_t zipAt = 0;  // the ZIP line's place in `block`
             std::size_t end = i;
             for (; end < batch_.rows.size() && batch_.rows[end].block == first.block; ++end) {
                 const Batch::Row& row = batch_.rows[end];
@@ -533,18 +537,32 @@ class Rows {
                 if (row.line < row.anchor &&
                     bytes.find_first_not_of(" \t") == std::string_view::npos) {
                     text.clear();
-                    kept = false;
+                    block.clear();
                     continue;
                 }
-                if (kept) text.push_back('\n');
+                if (!block.empty()) text.push_back('\n');
                 text += bytes;
-                kept = true;
-                if (row.line == row.anchor || row.anchor == 0) zipLine = bytes;
+                block.push_back(bytes);
+                if (row.line == row.anchor || row.anchor == 0) {
+                    zipLine = bytes;
+                    zipAt = block.size() - 1;
+                }
             }
-            Zip::ZipLineParts parts;
+            Zip::LineContext context;
+            context.line = zipLine;
+            for (std::size_t k = zipAt; k > 0 && context.aboveCount < 3; --k) {
+                context.above[static_cast<std::size_t>(context.aboveCount++)] = block[k - 1];
+            }
+            Address::AddressParts parts;
+            std::string street;
             std::string_view city, state, zip = LastWord(zipLine);
             std::string_view zip5;
-            if (Zip::ReadZipLine(zipLine, parts)) {
+            if (Address::ReadAddress(context, parts)) {
+                street.assign(parts.street);
+                if (!parts.unit.empty()) {
+                    if (!street.empty()) street += ", ";
+                    street += parts.unit;
+                }
                 city = parts.city;
                 state = parts.state;
                 zip = parts.zip;
@@ -554,8 +572,9 @@ class Rows {
             addresses.append(MakeTuple(
                 types_.address,
                 {NameOf(first.input, first.member),
-                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text), TextOf({}),
-                 TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none, none}));
+                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text),
+                 TextOf(street), TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none,
+                 none}));
             i = end;
         }
         return addresses;

@@ -84,10 +84,11 @@ class Row(NamedTuple):
 class Address(NamedTuple):
     """One address: the input's name (``ARCHIVE/MEMBER`` for a member of an archive), the
     line of its ZIP code (from 1), its block of lines (the ZIP line and the lines right
-    above it, joined by newlines), its parts where the ZIP line gives them (``city``,
-    ``state`` as the USPS code, ``zip`` as written and ``zip5``, its first five digits;
-    empty strings where the line does not show them) and, when the source was text, where
-    the block is in it: ``text[start:end]``. ``street`` is empty for now."""
+    above it, joined by newlines), its parts as the block shows them (``street``, the
+    delivery line as written with its unit; ``city``; ``state`` as the USPS code; ``zip``
+    as written and ``zip5``, its first five digits; empty strings where the block does not
+    show them) and, when the source was text, where the block is in it:
+    ``text[start:end]``."""
 
     file: str
     line: int
@@ -416,12 +417,12 @@ def addresses(
     text: Optional[str] = None,
     name: Optional[str] = None,
     strict: bool = True,
-    above: int = 2,
+    above: int = 3,
     raw: bool = False,
 ) -> List[Address]:
     """One Address per address in one source (a path, bytes, or ``text="..."``, as for
     extract()): the ZIP line and up to ``above`` lines right above it (not past a blank
-    line), with the city, state and ZIP code read from the ZIP line. ``strict`` (the
+    line), with the street, city, state and ZIP code read from that block. ``strict`` (the
     default here) takes only lines with a state and a ZIP code; ``strict=False`` takes
     every line whose last word is a number, as extract() does by default.
 
@@ -480,7 +481,7 @@ def addresses_files(
     *,
     threads: Optional[int] = None,
     strict: bool = True,
-    above: int = 2,
+    above: int = 3,
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,

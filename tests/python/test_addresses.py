@@ -6,19 +6,21 @@ import pytest
 import tarnwell
 
 LETTERS = [
-    # (text, [(line, block, city, state, zip, zip5)])
+    # (text, [(line, block, street, city, state, zip, zip5)])
     ("Jane Roe\n1 Elm St\nAlbany, NY 12210\n",
-     [(3, "Jane Roe\n1 Elm St\nAlbany, NY 12210", "Albany", "NY", "12210", "12210")]),
+     [(3, "Jane Roe\n1 Elm St\nAlbany, NY 12210", "1 Elm St", "Albany", "NY", "12210",
+       "12210")]),
     ("Dear Sir,\n\nAcme Corp.\r\n400 Main Street\r\nSpringfield, IL 62704-1234\r\nThanks\n",
-     [(5, "Acme Corp.\n400 Main Street\nSpringfield, IL 62704-1234", "Springfield", "IL",
-       "62704-1234", "62704")]),
+     [(5, "Acme Corp.\n400 Main Street\nSpringfield, IL 62704-1234", "400 Main Street",
+       "Springfield", "IL", "62704-1234", "62704")]),
     # Two addresses; the line above an address is not taken past a blank line.
     ("From:\nBob\nDayton, OH 45402\n\nTo:\nSalem OR 97301\nPage 2 of 3\n",
-     [(3, "From:\nBob\nDayton, OH 45402", "Dayton", "OH", "45402", "45402"),
-      (6, "To:\nSalem OR 97301", "Salem", "OR", "97301", "97301")]),
-    ("Caf\u00e9 du Parc\nMontr\u00e9al Ave, Burlington, VT 05401\n",
-     [(2, "Caf\u00e9 du Parc\nMontr\u00e9al Ave, Burlington, VT 05401", "Burlington", "VT",
-       "05401", "05401")]),
+     [(3, "From:\nBob\nDayton, OH 45402", "", "Dayton", "OH", "45402", "45402"),
+      (6, "To:\nSalem OR 97301", "", "Salem", "OR", "97301", "97301")]),
+    # A unit on its own line joins the street after a comma.
+    ("Caf\u00e9 du Parc\n12 Montr\u00e9al Ave\nSuite 5\nBurlington, VT 05401\n",
+     [(4, "Caf\u00e9 du Parc\n12 Montr\u00e9al Ave\nSuite 5\nBurlington, VT 05401",
+       "12 Montr\u00e9al Ave, Suite 5", "Burlington", "VT", "05401", "05401")]),
     ("Invoice 12345\nTotal due 2024\n", []),
 ]
 
@@ -26,9 +28,10 @@ LETTERS = [
 @pytest.mark.parametrize("text, expected", LETTERS)
 def test_addresses_of_text_with_their_parts_and_offsets(text, expected):
     found = tarnwell.addresses(text=text)
-    assert [(a.line, a.text, a.city, a.state, a.zip, a.zip5) for a in found] == expected
+    assert [(a.line, a.text, a.street, a.city, a.state, a.zip, a.zip5)
+            for a in found] == expected
     for address in found:
-        assert address.file == "(text)" and address.street == ""
+        assert address.file == "(text)"
         # The block is where the offsets say, line breaks as they are in the text.
         assert text[address.start:address.end].splitlines() == address.text.split("\n")
         assert address.as_dict() == dict(zip(tarnwell.Address._fields, address))
