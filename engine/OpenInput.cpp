@@ -366,8 +366,8 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         try {
             text = documents::ConvertToText(bytes, detectPath, left - std::min(left, bytes.size()),
                                             opening.yield, read);
-        } catch (const documents::DocumentNotice& notice) {
-            throw Notice(notice.what());
+        } catch (const documents::DocumentNotice& told) {
+            throw Notice(told.what());
         }
     }
     // Unconverted (--list-files), an Office package is still a file, not an archive of its

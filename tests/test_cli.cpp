@@ -458,8 +458,8 @@ TEST(ExtractCliTest, SpreadsheetSafeCellsStartWithAQuote) {
          "'@cmd,\r\n'+1 Main St,\r\n'=Town, OR 97301\r\n", 0},
         {"--mode 3 --format csv " + f, "@cmd,\r\n+1 Main St,\r\n=Town, OR 97301\r\n", 0},
         {"--mode 3 --format records --spreadsheet-safe " + f,
-         "file,line,zip,city,state,zip5,address\r\n" + f +
-             ",3,97301,'=Town,OR,97301,\"'@cmd\n+1 Main St\n=Town, OR 97301\"\r\n",
+         "file,line,zip,city,state,zip5,street,address\r\n" + f +
+             ",3,97301,Town,OR,97301,,\"'@cmd\n+1 Main St\n=Town, OR 97301\"\r\n",
          0},
     };
     for (const Case& c : cases) Check(c, RunExtract(c.arguments));

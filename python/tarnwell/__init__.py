@@ -417,7 +417,7 @@ def addresses(
     text: Optional[str] = None,
     name: Optional[str] = None,
     strict: bool = True,
-    above: int = 3,
+    above: int = 2,
     raw: bool = False,
 ) -> List[Address]:
     """One Address per address in one source (a path, bytes, or ``text="..."``, as for
@@ -481,7 +481,7 @@ def addresses_files(
     *,
     threads: Optional[int] = None,
     strict: bool = True,
-    above: int = 3,
+    above: int = 2,
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,

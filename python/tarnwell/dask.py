@@ -115,7 +115,7 @@ def read_addresses(
     ``paths_or_glob`` may be).
 
     Without ``mode``: one line per address, the columns of tarnwell.Address (``strict``
-    True and ``above`` 3 by default, as addresses()). With ``mode`` (1 to 10): one line per
+    True and ``above`` 2 by default, as addresses()). With ``mode`` (1 to 10): one line per
     row, the columns of tarnwell.Row, as ``tarnwell-extract -H --format jsonl`` writes
     them (``strict`` False and ``above`` 5 by default, as extract()); ``block`` counts
     within a partition, so (file, block) names a group.
@@ -130,7 +130,7 @@ def read_addresses(
     partition_size = tarnwell._integer("partition_size", partition_size, 1, 2**31 - 1)
     if mode is None:
         strict = True if strict is None else strict
-        above = 3 if above is None else above
+        above = 2 if above is None else above
         kind = tarnwell.Address
         tarnwell._options(4, above, 0, strict, raw)
     else:

@@ -19,7 +19,7 @@ LETTERS = [
       (6, "To:\nSalem OR 97301", "", "Salem", "OR", "97301", "97301")]),
     # A unit on its own line joins the street after a comma.
     ("Caf\u00e9 du Parc\n12 Montr\u00e9al Ave\nSuite 5\nBurlington, VT 05401\n",
-     [(4, "Caf\u00e9 du Parc\n12 Montr\u00e9al Ave\nSuite 5\nBurlington, VT 05401",
+     [(4, "12 Montr\u00e9al Ave\nSuite 5\nBurlington, VT 05401",
        "12 Montr\u00e9al Ave, Suite 5", "Burlington", "VT", "05401", "05401")]),
     ("Invoice 12345\nTotal due 2024\n", []),
 ]
