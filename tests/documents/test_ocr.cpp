@@ -90,13 +90,11 @@ TEST_F(OcrTest, ScansNotReadAreReported) {
         {"--no-ocr", cut, documents::failures::kDamagedPdf},
     };
     for (const Case& c : cases) {
-        // After the renderer and the recogniser have both run, ASan's record of dynamic
-        // thread-local blocks holds one it misread (starting near address zero), and the
-        // leak checker's tracer crashes on it at exit. Without that record the leak check
-        // runs in full; the option means nothing to a build without the sanitizers.
-        const std::string leaks = c.report == documents::failures::kNoTextEvenByOcr
-                                      ? "ASAN_OPTIONS=\"$ASAN_OPTIONS:intercept_tls_get_addr=0\" "
-                                      : "";
+        // After the renderer has run (and the recogniser, where it reads), ASan's record of
+        // dynamic thread-local blocks can hold one it misread (starting near address zero),
+        // and the leak checker's tracer crashes on it at exit. Without that record the leak
+        // check runs in full; the option means nothing to a build without the sanitizers.
+        const std::string leaks = "ASAN_OPTIONS=\"$ASAN_OPTIONS:intercept_tls_get_addr=0\" ";
         const ProgramResult r = testing::RunProgram(
             leaks + TARNWELL_EXTRACT + " " + c.options + " " + ShellQuoted(c.path), tree.Root());
         EXPECT_EQ(r.err, "tarnwell-extract: " + c.path + ": " + c.report + "\n") << c.options;
