@@ -321,7 +321,10 @@ std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
     std::string first;
     const bool any = state->reader->Next(first);
     // libarchive opens a gzip file in a gzip file in one: each filter counts as a level.
-    const int containers = opening.containers + state->reader->Levels();
+    // Whatever it makes of the bytes, opening counts as one at least, so that bytes it passes
+    // through as they are (a compressed stream cut inside its header) cannot be opened
+    // again without end.
+    const int containers = opening.containers + std::max(1, state->reader->Levels());
     if (containers > kMostContainers) {
         throw documents::DocumentError(documents::failures::kNestedTooDeeply);
     }
