@@ -6,9 +6,7 @@
 #include "engine/Text.h"
 
 namespace tarnwell {
-namespace {
 
-// The last space-separated word of a line; empty when it holds only spaces.
 std::string_view LastWord(std::string_view line) {
     const std::size_t end = line.find_last_not_of(' ');
     if (end == std::string_view::npos) return {};
@@ -16,8 +14,6 @@ std::string_view LastWord(std::string_view line) {
     const std::size_t begin = space == std::string_view::npos ? 0 : space + 1;
     return line.substr(begin, end + 1 - begin);
 }
-
-}  // namespace
 
 void GroupRows::Add(std::string_view row) {
     rows_[count_ % rows_.size()].assign(row);

@@ -14,6 +14,9 @@ namespace tarnwell {
 // Appends one CSV field as RFC 4180 has it: quoted when it holds a comma, a quote, CR or
 // LF, with its quotes doubled. `spreadsheetSafe`: a field a spreadsheet would take for a
 // formula (see StartsFormula) is written after a '.
+// The last space-separated word of a line; empty when it holds only spaces.
+std::string_view LastWord(std::string_view line);
+
 void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSafe = false);
 
 // True when a spreadsheet opening the text as a cell would take it for a formula: it

@@ -31,6 +31,7 @@
 #include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
+#include "output/Records.h"
 #include "platform/PosixFileSystem.h"
 #include "window/ErrorReport.h"
 
@@ -300,15 +301,6 @@ py::object MakeTuple(const py::object& type, std::initializer_list<py::object> i
         PyTuple_SET_ITEM(made, at++, py::object(item).release().ptr());
     }
     return py::reinterpret_steal<py::object>(made);
-}
-
-// The last space-separated word of a line; empty when it holds only spaces.
-std::string_view LastWord(std::string_view line) {
-    const std::size_t end = line.find_last_not_of(' ');
-    if (end == std::string_view::npos) return {};
-    const std::size_t space = line.rfind(' ', end);
-    const std::size_t begin = space == std::string_view::npos ? 0 : space + 1;
-    return line.substr(begin, end + 1 - begin);
 }
 
 // What Python makes of the run: rows, or one address per group of rows.
