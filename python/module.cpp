@@ -564,9 +564,8 @@ class Rows {
             addresses.append(MakeTuple(
                 types_.address,
                 {NameOf(first.input, first.member),
-                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text),
-                 TextOf(street), TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none,
-                 none}));
+                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text), TextOf(street),
+                 TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none, none}));
             i = end;
         }
         return addresses;
