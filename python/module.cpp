@@ -227,8 +227,10 @@ struct Choice {
 // in memory under a name.
 struct GivenInput {
     std::string path;  // the file system's bytes of the path, or the document's name
-    py::object name;   // what the rows' `file` holds
-    std::optional<std::string> content;
+    py::object name;   // what the rows' `file` holds; none for a listed file (its path)
+    std::optional<std::string_view> content;  // the bytes of `holder`, read in place
+    py::object holder;
+    bool listed = false;  // a file a listing showed, opened as the command line opens those
 };
 
 // A folder's files, as the command line adds them; a folder that cannot be listed is
@@ -352,6 +354,7 @@ class Rows {
     // The rows (or addresses) of the next batch as a list (empty when the batch held
     // failures only); None at the end of the run.
     py::object Take() {
+        taken_ = true;
         if (!TakeBatch()) return py::none();
         py::list made = types_.address ? Addresses() : RowList();
         batch_ = Batch{};
@@ -371,6 +374,36 @@ class Rows {
             }
         }
     }
+    // Everything the run gives, as columns in the order of the fields of Row (file, line,
+    // block, text) or Address (file, line, text, street, city, state, zip, zip5; start and
+    // end are None for files): each text field a list of str, each number field a
+    // bytearray of native int64 numbers. Costs far less than a named tuple per row. None
+    // when the run has been iterated already.
+    py::object TakeColumns() {
+        if (taken_) return py::none();
+        taken_ = true;
+        const bool addresses = static_cast<bool>(types_.address);
+        Columns columns(addresses ? 7 : 2, addresses ? 1 : 2);
+        while (TakeBatch()) {
+            addresses ? AddressColumns(columns) : RowColumns(columns);
+            batch_ = Batch{};
+            members_.clear();
+        }
+        std::vector<py::object> numbers;
+        for (const std::vector<std::int64_t>& column : columns.numbers) {
+            PyObject* made = PyByteArray_FromStringAndSize(
+                reinterpret_cast<const char*>(column.data()),
+                static_cast<Py_ssize_t>(column.size() * sizeof(std::int64_t)));
+            if (made == nullptr) throw py::error_already_set();
+            numbers.push_back(py::reinterpret_steal<py::object>(made));
+        }
+        const std::vector<py::list>& texts = columns.texts;
+        if (addresses) {
+            return py::make_tuple(texts[0], numbers[0], texts[1], texts[2], texts[3], texts[4],
+                                  texts[5], texts[6]);
+        }
+        return py::make_tuple(texts[0], numbers[0], numbers[1], texts[1]);
+    }
     py::list Errors() const { return errors_; }
     py::list Notices() const { return notices_; }
 
@@ -383,14 +416,17 @@ class Rows {
             const Choice choice{"*." + options_.ext, Globs(options_.globs)};
             for (std::size_t i = 0; i < given_.size(); ++i) {
                 GivenInput& input = given_[i];
-                if (!input.content && IsFolder(input.path)) {
+                if (input.listed) {
+                    inputs_.push_back({input.path, std::nullopt, true});
+                    origins_.push_back(kNoInput);
+                } else if (!input.content && IsFolder(input.path)) {
                     for (std::string& file : folders.List(input.path, choice)) {
                         inputs_.push_back({std::move(file), std::nullopt, true});
                         origins_.push_back(kNoInput);
                     }
                 } else {
                     RunInput run{input.path, std::nullopt, false};
-                    if (input.content) run.content = std::string_view(*input.content);
+                    run.content = input.content;
                     inputs_.push_back(std::move(run));
                     origins_.push_back(static_cast<std::uint32_t>(i));
                 }
@@ -506,14 +542,23 @@ class Rows {
         return rows;
     }
 
-    // One Address per group: the ZIP line and the lines right above it up to a blank one,
-    // joined by LF, and the parts of the address read from them as the records have them
-    // (a unit on a line of its own joins the street after a comma).
-    py::list Addresses() {
-        py::list addresses;
+    // The parts of one address, as Address holds them (its bytes in the batch or in `text`).
+    struct AddressParts {
+        const Batch::Row* first;  // the group's first row: its input and member
+        std::uint64_t line;       // of the ZIP code
+        std::string_view text, street, city, state, zip, zip5;
+    };
+
+    // Calls `each` with one AddressParts per group of the batch: the ZIP line and the lines
+    // right above it up to a blank one, joined by LF, and the parts of the address read
+    // from them as the records have them (a unit on a line of its own joins the street
+    // after a comma).
+    template <class Each>
+    void ForEachAddress(Each&& each) {
         std::size_t at = 0;
         std::size_t i = 0;
         std::string text;
+        std::string street;
         std::vector<std::string_view> block;  // the group's lines kept
         while (i < batch_.rows.size()) {
             const Batch::Row& first = batch_.rows[i];
@@ -546,29 +591,76 @@ class Rows {
                 context.above[static_cast<std::size_t>(context.aboveCount++)] = block[k - 1];
             }
             Address::AddressParts parts;
-            std::string street;
-            std::string_view city, state, zip = LastWord(zipLine);
-            std::string_view zip5;
+            AddressParts found{&first,
+                               first.anchor ? first.anchor : first.line,
+                               text,
+                               {},
+                               {},
+                               {},
+                               LastWord(zipLine),
+                               {}};
+            street.clear();
             if (Address::ReadAddress(context, parts)) {
                 street.assign(parts.street);
                 if (!parts.unit.empty()) {
                     if (!street.empty()) street += ", ";
                     street += parts.unit;
                 }
-                city = parts.city;
-                state = parts.state;
-                zip = parts.zip;
-                zip5 = parts.zip5;
+                found.street = street;
+                found.city = parts.city;
+                found.state = parts.state;
+                found.zip = parts.zip;
+                found.zip5 = parts.zip5;
             }
-            const py::object none = py::none();
-            addresses.append(MakeTuple(
-                types_.address,
-                {NameOf(first.input, first.member),
-                 NumberOf(first.anchor ? first.anchor : first.line), TextOf(text), TextOf(street),
-                 TextOf(city), TextOf(state), TextOf(zip), TextOf(zip5), none, none}));
+            each(found);
             i = end;
         }
+    }
+
+    py::list Addresses() {
+        py::list addresses;
+        const py::object none = py::none();
+        ForEachAddress([&](const AddressParts& a) {
+            addresses.append(MakeTuple(
+                types_.address, {NameOf(a.first->input, a.first->member), NumberOf(a.line),
+                                 TextOf(a.text), TextOf(a.street), TextOf(a.city), TextOf(a.state),
+                                 TextOf(a.zip), TextOf(a.zip5), none, none}));
+        });
         return addresses;
+    }
+
+    // The columns the batches are gathered into: a list of str per text field, the bytes
+    // of native int64 numbers per number field.
+    struct Columns {
+        std::vector<py::list> texts;
+        std::vector<std::vector<std::int64_t>> numbers;
+        Columns(std::size_t textCount, std::size_t numberCount)
+            : texts(textCount), numbers(numberCount) {}
+        static void Add(py::list& column, py::object value) {
+            if (PyList_Append(column.ptr(), value.ptr()) != 0) throw py::error_already_set();
+        }
+    };
+
+    void RowColumns(Columns& columns) {
+        std::size_t at = 0;
+        for (const Batch::Row& row : batch_.rows) {
+            Columns::Add(columns.texts[0], NameOf(row.input, row.member));
+            Columns::Add(columns.texts[1], TextOf({batch_.text.data() + at, row.size}));
+            columns.numbers[0].push_back(static_cast<std::int64_t>(row.line));
+            columns.numbers[1].push_back(static_cast<std::int64_t>(row.block));
+            at += row.size;
+        }
+    }
+
+    void AddressColumns(Columns& columns) {
+        ForEachAddress([&](const AddressParts& a) {
+            Columns::Add(columns.texts[0], NameOf(a.first->input, a.first->member));
+            const std::string_view texts[] = {a.text, a.street, a.city, a.state, a.zip, a.zip5};
+            for (std::size_t k = 0; k < std::size(texts); ++k) {
+                Columns::Add(columns.texts[k + 1], TextOf(texts[k]));
+            }
+            columns.numbers[0].push_back(static_cast<std::int64_t>(a.line));
+        });
     }
 
     std::vector<GivenInput> given_;
@@ -590,17 +682,33 @@ class Rows {
     py::list errors_;
     py::list notices_;
     Batch batch_;
+    bool taken_ = false;  // Take() has given rows
     std::thread runner_;
 };
 
 // An input as Python gives it: (the path's or name's bytes, the rows' file, the content as
-// bytes or None).
+// bytes or None); or the bytes of the path of a file that a listing showed to be a
+// regular file (a folder's file, a glob's match), named by its path.
 GivenInput GivenOf(const py::handle& item) {
-    const auto entry = py::reinterpret_borrow<py::tuple>(item);
     GivenInput input;
+    if (PyBytes_Check(item.ptr())) {
+        input.path.assign(PyBytes_AS_STRING(item.ptr()),
+                          static_cast<std::size_t>(PyBytes_GET_SIZE(item.ptr())));
+        input.listed = true;
+        return input;
+    }
+    const auto entry = py::reinterpret_borrow<py::tuple>(item);
     input.path = entry[0].cast<std::string>();
     input.name = py::reinterpret_borrow<py::object>(entry[1]);
-    if (!entry[2].is_none()) input.content = entry[2].cast<std::string>();
+    if (!entry[2].is_none()) {
+        char* bytes = nullptr;
+        Py_ssize_t size = 0;
+        if (PyBytes_AsStringAndSize(entry[2].ptr(), &bytes, &size) != 0) {
+            throw py::error_already_set();
+        }
+        input.holder = py::reinterpret_borrow<py::object>(entry[2]);
+        input.content = std::string_view(bytes, static_cast<std::size_t>(size));
+    }
     return input;
 }
 
@@ -621,6 +729,10 @@ PYBIND11_MODULE(_tarnwell, m) {
                      "FileError(file, message) for each input that could not be read and\n"
                      "`notices` one for each input passed over, as take() reaches it.")
         .def("take", &Rows::Take)
+        .def("take_columns", &Rows::TakeColumns,
+             "Everything the run gives as columns: a list of str per text field, a bytearray\n"
+             "of native int64 numbers per number field, in the fields' order; None once\n"
+             "take() has been called.")
         .def_property_readonly("errors", &Rows::Errors,
                                "FileError(file, message) per input that could not be read")
         .def_property_readonly("notices", &Rows::Notices,

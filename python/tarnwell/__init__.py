@@ -183,6 +183,7 @@ class Rows:
     """
 
     __slots__ = ("_run", "_rows")
+    _kind = Row
 
     def __init__(self, run: "_tarnwell.Run") -> None:
         self._run = run
@@ -210,6 +211,7 @@ class Addresses(Rows):
     ``errors`` and ``notices`` as for Rows."""
 
     __slots__ = ()
+    _kind = Address
 
 
 _INT32_MAX = 2**31 - 1
@@ -523,12 +525,43 @@ def _frame(kind: type, items: Sequence[tuple]) -> Any:
     )
 
 
+def _column_frame(kind: type, values: tuple) -> Any:
+    """The frame of a run's columns (Run.take_columns: a list of str per text field, a
+    bytearray of int64 numbers per number field), each made into its dtype without a
+    Python object per row for the numbers; the same frame as _frame() of the items."""
+    import numpy
+    import pandas
+
+    length = len(values[0])
+    data = {}
+    for (name, dtype), column in zip(_COLUMNS[kind], values):
+        if dtype == "string":
+            data[name] = pandas.arrays.StringArray(numpy.array(column, dtype=object))
+        else:
+            data[name] = numpy.frombuffer(column, dtype=numpy.int64)
+    for name, dtype in _COLUMNS[kind][len(values):]:  # start and end: unknown for files
+        data[name] = pandas.arrays.IntegerArray(
+            numpy.zeros(length, dtype=numpy.int64), numpy.ones(length, dtype=bool))
+    return pandas.DataFrame(data, copy=False)
+
+
 def to_pandas(items: Iterable[Union[Row, Address, FileError]], kind: Optional[type] = None) -> Any:
     """A pandas DataFrame of rows, addresses or file errors (what extract(), addresses(),
     their ``_files`` forms or an iterator's ``errors`` give), one line per item, with fixed
     dtypes: text columns as pandas' "string", numbers as int64 (``start`` and ``end`` as
     the nullable Int64). ``kind`` (Row, Address or FileError) sets the columns of an empty
-    input; otherwise they follow the first item. pandas is imported only here."""
+    input; otherwise they follow the first item. pandas is imported only here.
+
+    Given the iterator of extract_files() or addresses_files() before its iteration, the
+    frame is made from the engine's columns, without a Python object per row for its
+    numbers or a named tuple per row: the fast way to a frame of many files. The run's
+    failures are then in the iterator's ``errors`` (and ``notices``), as after an
+    iteration."""
+    if isinstance(items, Rows) and kind in (None, items._kind):
+        # A run not iterated yet: its columns straight from the engine.
+        values = items._run.take_columns()
+        if values is not None:
+            return _column_frame(items._kind, values)
     items = list(items)
     if kind is None:
         kind = type(items[0]) if items else Row

@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import glob as _glob
 import os
-from typing import Any, Iterable, List, NamedTuple, Optional, Sequence, Union
+from typing import Any, Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import dask
 import dask.dataframe as dd
@@ -40,8 +40,33 @@ class ReadResult(NamedTuple):
     errors: Any
 
 
-def _absolute(path: Union[str, bytes]) -> str:
-    return os.path.abspath(os.fsdecode(path))
+def _absolute(path: Union[str, bytes]) -> bytes:
+    return os.path.abspath(os.fsencode(path))
+
+
+def _listed(paths_or_glob: Any, ext: str, glob: Any) -> List[Tuple[bytes, bool]]:
+    """files_of(), as the file system's bytes, each with whether a listing showed it to be
+    a regular file (a folder's file, a glob's match) rather than given as it is."""
+    if isinstance(paths_or_glob, (str, bytes)) or hasattr(paths_or_glob, "__fspath__"):
+        given = [os.fspath(paths_or_glob)]
+    else:
+        given = [os.fspath(path) for path in paths_or_glob]
+    ext, globs = tarnwell._choice(ext, glob)
+    files: List[Tuple[bytes, bool]] = []
+    for path in given:
+        path = os.fsdecode(path)
+        if any(mark in path for mark in "*?["):
+            files += sorted((_absolute(p), True) for p in _glob.glob(path, recursive=True)
+                            if os.path.isfile(p))
+        elif os.path.isdir(path):
+            listed, failures = _tarnwell.list_files(_absolute(path), ext, globs)
+            if failures:
+                folder, message = failures[0]
+                raise tarnwell._read_error(os.fsdecode(folder), message)
+            files += [(file, True) for file in listed]
+        else:
+            files.append((_absolute(path), False))
+    return files
 
 
 def files_of(
@@ -55,46 +80,38 @@ def files_of(
     choose among them as for extract_files()); a str with '*', '?' or '[' is a pattern of
     Python's glob ('**' for any depth), its matches in name order; any other path stays
     as it is (a missing file then fails when it is read)."""
-    if isinstance(paths_or_glob, (str, bytes)) or hasattr(paths_or_glob, "__fspath__"):
-        given = [os.fspath(paths_or_glob)]
-    else:
-        given = [os.fspath(path) for path in paths_or_glob]
-    ext, globs = tarnwell._choice(ext, glob)
-    files: List[str] = []
-    for path in given:
-        path = os.fsdecode(path)
-        if any(mark in path for mark in "*?["):
-            files += sorted(_absolute(p) for p in _glob.glob(path, recursive=True)
-                            if os.path.isfile(p))
-        elif os.path.isdir(path):
-            listed, failures = _tarnwell.list_files(os.fsencode(_absolute(path)), ext, globs)
-            if failures:
-                folder, message = failures[0]
-                raise tarnwell._read_error(os.fsdecode(folder), message)
-            files += [os.fsdecode(file) for file in listed]
-        else:
-            files.append(_absolute(path))
-    return files
+    return [os.fsdecode(file) for file, _ in _listed(paths_or_glob, ext, glob)]
 
 
-def _read_batch(files: List[str], options: dict, collect: bool) -> tuple:
-    """On a worker: the frame of one batch of files, and the frame of its failures."""
+def _pack(files: List[Tuple[bytes, bool]]) -> Tuple[bytes, bytes]:
+    """A batch as one small argument for Dask to hash and send (it walks a list path by
+    path): the paths joined by NUL bytes, which no path holds, and a byte per path, 1 for
+    a file a listing showed."""
+    return b"\0".join(file for file, _ in files), bytes(listed for _, listed in files)
+
+
+def _read_batch(batch: Tuple[bytes, bytes], options: dict, collect: bool) -> Any:
+    """On a worker: the frame of one batch of files (see _pack), made from the engine's
+    columns, and with ``collect`` the frame of its failures beside it. A listed file goes
+    to the engine as its path's bytes: read as the command line reads a folder's files,
+    several small ones at a time."""
+    packed, listed = batch
+    inputs = [file if shown else tarnwell._path_input(file)
+              for file, shown in zip(packed.split(b"\0"), listed)]
     if options["mode"] is None:
-        found = tarnwell.addresses_files(
-            files, threads=1, strict=options["strict"], above=options["above"],
-            raw=options["raw"])
-        kind = tarnwell.Address
+        mode, above, below, kind = 4, options["above"], 0, tarnwell.Address
     else:
-        found = tarnwell.extract_files(
-            files, threads=1, mode=options["mode"], above=options["above"],
-            below=options["below"], strict=options["strict"], raw=options["raw"])
-        kind = tarnwell.Row
-    items = list(found)
-    if found.errors and not collect:
-        error = found.errors[0]
-        raise tarnwell._read_error(error.file, error.message)
-    return (tarnwell.to_pandas(items, kind=kind),
-            tarnwell.to_pandas(found.errors, kind=tarnwell.FileError))
+        mode, above, below, kind = options["mode"], options["above"], options["below"], None
+    run = _tarnwell.run(inputs, mode, above, below, options["strict"], options["raw"], 1, "*",
+                        [], tarnwell.Row, tarnwell.FileError, kind)
+    found = (tarnwell.Addresses if kind else tarnwell.Rows)(run)
+    frame = tarnwell.to_pandas(found)
+    if not collect:
+        if found.errors:
+            error = found.errors[0]
+            raise tarnwell._read_error(error.file, error.message)
+        return frame
+    return frame, tarnwell.to_pandas(found.errors, kind=tarnwell.FileError)
 
 
 def read_addresses(
@@ -140,10 +157,10 @@ def read_addresses(
         tarnwell._options(mode, above, below, strict, raw)
     options = {"mode": mode, "strict": bool(strict), "above": above, "below": below,
                "raw": bool(raw)}
-    files = files_of(paths_or_glob, ext=ext, glob=glob)
+    files = _listed(paths_or_glob, ext, glob)
     collect = on_error == "collect"
-    read = dask.delayed(_read_batch, pure=True, nout=2)
-    parts = [read(files[at:at + partition_size], options, collect)
+    read = dask.delayed(_read_batch, pure=True, nout=2 if collect else None)
+    parts = [read(_pack(files[at:at + partition_size]), options, collect)
              for at in range(0, len(files), partition_size)]
     meta = tarnwell.to_pandas([], kind=kind)
     if not parts:
@@ -152,9 +169,9 @@ def read_addresses(
             return empty
         return ReadResult(empty, dd.from_pandas(
             tarnwell.to_pandas([], kind=tarnwell.FileError), npartitions=1))
-    frame = dd.from_delayed([part[0] for part in parts], meta=meta, verify_meta=False)
     if not collect:
-        return frame
+        return dd.from_delayed(parts, meta=meta, verify_meta=False)
+    frame = dd.from_delayed([part[0] for part in parts], meta=meta, verify_meta=False)
     errors = dd.from_delayed([part[1] for part in parts],
                              meta=tarnwell.to_pandas([], kind=tarnwell.FileError),
                              verify_meta=False)
