@@ -159,18 +159,21 @@ def read_addresses(
                "raw": bool(raw)}
     files = _listed(paths_or_glob, ext, glob)
     collect = on_error == "collect"
-    read = dask.delayed(_read_batch, pure=True, nout=2 if collect else None)
-    parts = [read(_pack(files[at:at + partition_size]), options, collect)
-             for at in range(0, len(files), partition_size)]
+    batches = [_pack(files[at:at + partition_size])
+               for at in range(0, len(files), partition_size)]
     meta = tarnwell.to_pandas([], kind=kind)
+    if batches and not collect:
+        # One task per batch, which gives the partition itself.
+        return dd.from_map(_read_batch, batches, args=(options, False), meta=meta,
+                           label="read-addresses", enforce_metadata=False)
+    read = dask.delayed(_read_batch, pure=True, nout=2)
+    parts = [read(batch, options, True) for batch in batches]
     if not parts:
         empty = dd.from_pandas(meta, npartitions=1)
         if not collect:
             return empty
         return ReadResult(empty, dd.from_pandas(
             tarnwell.to_pandas([], kind=tarnwell.FileError), npartitions=1))
-    if not collect:
-        return dd.from_delayed(parts, meta=meta, verify_meta=False)
     frame = dd.from_delayed([part[0] for part in parts], meta=meta, verify_meta=False)
     errors = dd.from_delayed([part[1] for part in parts],
                              meta=tarnwell.to_pandas([], kind=tarnwell.FileError),
