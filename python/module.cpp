@@ -161,6 +161,11 @@ class BatchSink final : public RunSink, public ErrorReporter {
     void AppendRow(std::string_view row) override { AppendScannedRow(row, {}); }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
         if (origin.groupStart || block_ == 0) ++block_;
+        if (batch_.rows.empty()) {
+            // Room for a small document's rows at once, instead of growing it row by row.
+            batch_.rows.reserve(64);
+            batch_.text.reserve(4096);
+        }
         batch_.text.append(row);
         batch_.rows.push_back({current_, static_cast<std::uint32_t>(row.size()), origin.line,
                                block_, origin.anchorLine, member_});
@@ -719,6 +724,61 @@ int Cores() {
     return cores;
 }
 
+// The package's Row, FileError and Address, set once at its import, for the entry called
+// most often. Never freed: the module stays loaded until the process ends.
+Types* registered = nullptr;
+
+// extract_bytes(content, mode, above, below, strict, raw): the rows of one document in
+// memory, read on the calling thread, as a list when it was read without a failure or a
+// notice, else (rows, errors, notices). A plain CPython function taking its arguments as
+// they come: a call costs far less than through pybind11's argument conversion, which
+// for a small document weighs as much as the scan. Python has checked the options.
+PyObject* ExtractBytes(PyObject*, PyObject* const* args, Py_ssize_t count) {
+    try {
+        if (count != 6 || registered == nullptr || !PyBytes_Check(args[0])) {
+            throw py::type_error(
+                "extract_bytes(content: bytes, mode, above, below, strict, raw), after the "
+                "package's register_types()");
+        }
+        const long mode = PyLong_AsLong(args[1]);
+        const long long above = PyLong_AsLongLong(args[2]);
+        const long long below = PyLong_AsLongLong(args[3]);
+        const int strict = PyObject_IsTrue(args[4]);
+        const int raw = PyObject_IsTrue(args[5]);
+        if (PyErr_Occurred() != nullptr || strict < 0 || raw < 0) throw py::error_already_set();
+        static PyObject* const name = PyUnicode_InternFromString("(bytes)");
+        std::vector<GivenInput> given(1);
+        given[0].path = "(bytes)";
+        given[0].name = py::reinterpret_borrow<py::object>(name);
+        given[0].holder = py::reinterpret_borrow<py::object>(args[0]);
+        given[0].content = std::string_view(PyBytes_AS_STRING(args[0]),
+                                            static_cast<std::size_t>(PyBytes_GET_SIZE(args[0])));
+        RunOptions options{static_cast<int>(mode),
+                           std::to_string(above),
+                           std::to_string(below),
+                           strict != 0,
+                           raw != 0,
+                           1,
+                           "*",
+                           {}};
+        Rows run(std::move(given), std::move(options),
+                 Types{registered->row, registered->error, {}}, true);
+        py::list found = run.TakeAll();
+        if (run.Errors().empty() && run.Notices().empty()) return found.release().ptr();
+        return py::make_tuple(found, run.Errors(), run.Notices()).release().ptr();
+    } catch (...) {
+        py::detail::translate_exception(std::current_exception());
+        return nullptr;
+    }
+}
+
+PyMethodDef fastFunctions[] = {
+    {"extract_bytes", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(ExtractBytes)),
+     METH_FASTCALL,
+     "extract_bytes(content, mode, above, below, strict, raw): the rows of a document in\n"
+     "memory as a list, or (rows, errors, notices) when it failed or was passed over."},
+    {nullptr, nullptr, 0, nullptr}};
+
 }  // namespace
 
 PYBIND11_MODULE(_tarnwell, m) {
@@ -782,13 +842,14 @@ PYBIND11_MODULE(_tarnwell, m) {
                         addressType.is_none() ? py::object() : std::move(addressType)};
             Rows run(std::move(given), std::move(options), std::move(types), inMemory);
             py::list found = run.TakeAll();
-            return py::make_tuple(found, run.Errors(), run.Notices());
+            if (run.Errors().empty() && run.Notices().empty()) return py::object(found);
+            return py::object(py::make_tuple(found, run.Errors(), run.Notices()));
         },
         py::arg("input"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
         py::arg("raw"), py::arg("threads"), py::arg("row_type"), py::arg("error_type"),
         py::arg("address_type"),
-        "One input's rows (or addresses), its failures and its notices, as (found, errors,\n"
-        "notices): the whole run, without an iterator.");
+        "One input's rows (or addresses) as a list when it was read without a failure or a\n"
+        "notice; else (found, errors, notices): the whole run, without an iterator.");
     m.def(
         "list_files",
         [](const std::string& folder, const std::string& ext,
@@ -811,6 +872,15 @@ PYBIND11_MODULE(_tarnwell, m) {
         py::arg("folder"), py::arg("ext"), py::arg("globs"),
         "The files a run adds for `folder`, as the command line lists them, and the folders\n"
         "that could not be listed as (folder, message).");
+    m.def(
+        "register_types",
+        [](py::object row, py::object error, py::object address) {
+            if (registered == nullptr) registered = new Types;
+            *registered = Types{std::move(row), std::move(error), std::move(address)};
+        },
+        py::arg("row_type"), py::arg("error_type"), py::arg("address_type"),
+        "Sets the Row, FileError and Address types extract_bytes() makes.");
+    if (PyModule_AddFunctions(m.ptr(), fastFunctions) != 0) throw py::error_already_set();
     m.def("usable_cores", &Cores,
           "The cores this process may use: its CPU affinity, within its cgroup CPU quota\n"
           "(worked out once per process).");

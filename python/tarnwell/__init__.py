@@ -113,6 +113,10 @@ class FileError(NamedTuple):
     message: str
 
 
+_tarnwell.register_types(Row, FileError, Address)
+_extract_bytes = _tarnwell.extract_bytes
+
+
 class NoticeWarning(UserWarning):
     """An input was passed over (a binary file, a member an archive cannot give): it adds
     no rows, and the others are read."""
@@ -348,17 +352,23 @@ def _source_input(source: Any, text: Any, name: Any) -> tuple:
     return given
 
 
-def _run_one(given: tuple, options: tuple, address_type: Any) -> list:
-    # A document in memory is read on the calling thread: no pool, no threads to count.
-    threads = 1 if given[2] is not None else _tarnwell.usable_cores()
-    found, errors, notices = _tarnwell.extract_one(
-        given, *options, threads, Row, FileError, address_type
-    )
+def _checked(found: Any, stacklevel: int) -> list:
+    """What extract_one gives, its failures raised and its notices warned of."""
+    if type(found) is list:
+        return found
+    found, errors, notices = found
     if errors:
         raise _read_error(*errors[0])
     for notice in notices:
-        warnings.warn(f"{notice.file}: {notice.message}", NoticeWarning, stacklevel=3)
+        warnings.warn(f"{notice.file}: {notice.message}", NoticeWarning, stacklevel=stacklevel)
     return found
+
+
+def _run_one(given: tuple, options: tuple, address_type: Any) -> list:
+    # A document in memory is read on the calling thread: no pool, no threads to count.
+    threads = 1 if given[2] is not None else _tarnwell.usable_cores()
+    return _checked(
+        _tarnwell.extract_one(given, *options, threads, Row, FileError, address_type), 4)
 
 
 def extract(
@@ -386,11 +396,15 @@ def extract(
     file, an encrypted PDF, a document too large for memory. A source passed over (a
     binary file, a binary member of an archive) gives no rows and a NoticeWarning.
     """
-    options = _options(mode, above, below, strict, raw)
-    if type(source) is bytes and text is None and name is None and b"\n" in source[:4096]:
+    if (type(source) is bytes and text is None and name is None and type(mode) is int
+            and type(above) is int and type(below) is int and 1 <= mode <= 10
+            and 0 <= above <= _INT32_MAX and 0 <= below <= _INT32_MAX
+            and source.find(10, 0, 4096) >= 0):
         # The common case of a document in memory, kept short: bytes with a line break
-        # name no file.
-        return _run_one((b"(bytes)", "(bytes)", source), options, None)
+        # name no file, and the options need no more checks.
+        found = _extract_bytes(source, mode, above, below, strict, raw)
+        return found if type(found) is list else _checked(found, 3)
+    options = _options(mode, above, below, strict, raw)
     return _run_one(_source_input(source, text, name), options, None)
 
 

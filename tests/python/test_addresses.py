@@ -87,3 +87,38 @@ def test_to_pandas_has_fixed_dtypes_for_rows_addresses_and_errors(tmp_path):
     assert isinstance(errors, pandas.DataFrame)
     with pytest.raises(TypeError):
         tarnwell.to_pandas([("a", 1, 1, "x")])
+
+
+def test_to_pandas_of_a_run_before_its_iteration_is_the_frame_of_its_items(tmp_path):
+    """Made from the engine's columns: the same frame, dtypes and failures as the items
+    give, member names included; once iterated, the items left (none)."""
+    pandas = pytest.importorskip("pandas")
+    import tarfile
+
+    for i, (text, _) in enumerate(LETTERS):
+        (tmp_path / f"letter{i}.txt").write_text(text, encoding="utf-8")
+    (tmp_path / "latin.txt").write_bytes(b"Caf\xe9 Ren\xe9\nAlbany, NY 12210\n")
+    with tarfile.open(tmp_path / "mail.tar", "w") as archive:
+        archive.add(tmp_path / "letter0.txt", arcname="sub/one.txt")
+    paths = [tmp_path, tmp_path / "missing.txt"]
+    for files, kind, options in [
+        (tarnwell.extract_files, tarnwell.Row, {"mode": 2}),
+        (tarnwell.extract_files, tarnwell.Row, {"mode": 6, "strict": True}),
+        (tarnwell.addresses_files, tarnwell.Address, {}),
+        (tarnwell.addresses_files, tarnwell.Address, {"strict": False, "above": 0}),
+    ]:
+        items = files(paths, **options)
+        expected = tarnwell.to_pandas(list(items), kind=kind)
+        run = files(paths, **options)
+        frame = tarnwell.to_pandas(run)
+        pandas.testing.assert_frame_equal(frame, expected)
+        assert len(frame) > 3 and str(tmp_path / "mail.tar" / "sub" / "one.txt") in set(
+            frame["file"])
+        assert run.errors == items.errors == [
+            (str(tmp_path / "missing.txt"), "No such file or directory")]
+        assert tarnwell.to_pandas(run).empty  # nothing left
+        iterated = files(paths, **options)
+        next(iterated)
+        pandas.testing.assert_frame_equal(
+            tarnwell.to_pandas(iterated, kind=kind),
+            expected.iloc[1:].reset_index(drop=True))

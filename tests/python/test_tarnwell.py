@@ -139,6 +139,25 @@ def test_unreadable_sources_raise_the_standard_exceptions(fixtures, tmp_path):
         assert (copy.errno, copy.filename, str(copy)) == (error.errno, path, str(error))
 
 
+def test_bytes_that_fail_or_are_passed_over_raise_or_warn_as_a_file_does(fixtures):
+    with open(os.path.join(fixtures, "documents", "encrypted.pdf"), "rb") as f:
+        encrypted = f.read()
+    assert b"\n" in encrypted[:4096]
+    with pytest.raises(tarnwell.ReadError) as raised:
+        tarnwell.extract(encrypted)
+    assert (raised.value.filename, raised.value.strerror) == ("(bytes)", "encrypted PDF")
+    binary = b"\x00\x01\x02\x03\n" * 400
+    for call in (lambda: tarnwell.extract(binary), lambda: tarnwell.extract(binary, mode=3),
+                 lambda: tarnwell.addresses(binary)):
+        with pytest.warns(tarnwell.NoticeWarning, match=r"^\(bytes\): binary file skipped") as w:
+            assert call() == []
+        assert w[0].filename == __file__  # the caller's line
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert tarnwell.extract(b"Albany, NY 12210\n") == [
+            ("(bytes)", 1, 1, "Albany, NY 12210")]
+
+
 def test_text_is_given_by_keyword_and_a_str_is_always_a_path():
     text = "Jane Roe\r\n1 Elm St\r\nAlbany, NY 12210\r\n"
     assert tarnwell.extract(text=text, mode=3) == [
