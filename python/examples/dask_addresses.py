@@ -23,7 +23,7 @@ def main():
     parser.add_argument("--scheduler", help="a scheduler's address (default: a local cluster)")
     parser.add_argument("--workers", type=int, default=2, help="workers of the local cluster")
     parser.add_argument("--mode", type=int, help="rows of this mode instead of addresses")
-    parser.add_argument("--partition-size", type=int, default=500, help="files per task")
+    parser.add_argument("--partition-size", type=int, default=1000, help="files per task")
     options = parser.parse_args()
 
     if options.scheduler:

@@ -124,7 +124,7 @@ def read_addresses(
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,
-    partition_size: int = 500,
+    partition_size: int = 1000,
     on_error: str = "raise",
 ) -> Any:
     """A Dask DataFrame of the addresses (or rows) of many files, one partition per batch
