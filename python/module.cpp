@@ -747,6 +747,7 @@ PyObject* ExtractBytes(PyObject*, PyObject* const* args, Py_ssize_t count) {
         const int raw = PyObject_IsTrue(args[5]);
         if (PyErr_Occurred() != nullptr || strict < 0 || raw < 0) throw py::error_already_set();
         static PyObject* const name = PyUnicode_InternFromString("(bytes)");
+        if (name == nullptr) throw py::error_already_set();
         std::vector<GivenInput> given(1);
         given[0].path = "(bytes)";
         given[0].name = py::reinterpret_borrow<py::object>(name);
