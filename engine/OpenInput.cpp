@@ -139,6 +139,9 @@ struct ArchiveState {
     std::uint64_t inflated = 0;
     std::uint64_t mostInflated = 0;
     bool exhausted = false;
+    // Reading the current member failed, which was reported with the member: the archive
+    // failing after it is the same damage.
+    bool memberFailed = false;
 };
 
 // The most a ZIP archive's members may inflate to together: far more than any real archive
@@ -157,7 +160,13 @@ class MemberSource final : public LineSource {
     MemberSource(std::shared_ptr<ArchiveState> archive, std::uint64_t limit)
         : archive_(std::move(archive)), limit_(limit) {}
     std::size_t Read(char* into, std::size_t capacity) override {
-        const std::size_t n = archive_->reader->Read(into, capacity);
+        std::size_t n = 0;
+        try {
+            n = archive_->reader->Read(into, capacity);
+        } catch (...) {
+            archive_->memberFailed = true;
+            throw;
+        }
         offset_ += n;
         if (limit_ > 0 && offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
         ArchiveState& archive = *archive_;
@@ -216,8 +225,20 @@ class ArchiveSource final : public LineSource, public MemberList {
             if (archive_->exhausted) return false;
             if (pending_) {
                 pending_ = false;
-            } else if (!archive_->reader->Next(member_)) {
-                return false;
+            } else {
+                bool more = false;
+                try {
+                    more = archive_->reader->Next(member_);
+                } catch (const OperationAbandoned&) {
+                    throw;
+                } catch (...) {
+                    // A member that could not be read leaves a stream behind it that cannot
+                    // be read either: its one report says so already.
+                    if (archive_->memberFailed) return false;
+                    throw;
+                }
+                archive_->memberFailed = false;
+                if (!more) return false;
             }
             std::string_view member = member_;
             while (member.substr(0, 2) == "./") member.remove_prefix(2);
