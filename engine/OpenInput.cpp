@@ -341,10 +341,14 @@ std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
     }
     std::string first;
     const bool any = state->reader->Next(first);
+    // Bytes that start like a compressed stream and that libarchive passes through as they
+    // are, no filter taking them (a stream cut inside its header), are a damaged stream.
+    if (any && state->reader->IsCompressedStream() && state->reader->Levels() == 0) {
+        throw documents::DocumentError(documents::failures::kDamagedArchive);
+    }
     // libarchive opens a gzip file in a gzip file in one: each filter counts as a level.
-    // Whatever it makes of the bytes, opening counts as one at least, so that bytes it passes
-    // through as they are (a compressed stream cut inside its header) cannot be opened
-    // again without end.
+    // Whatever it makes of the bytes, opening counts as one at least, so that bytes passed
+    // through as they are cannot be opened again without end.
     const int containers = opening.containers + std::max(1, state->reader->Levels());
     if (containers > kMostContainers) {
         throw documents::DocumentError(documents::failures::kNestedTooDeeply);

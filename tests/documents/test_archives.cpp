@@ -163,15 +163,15 @@ TEST_F(ArchiveTest, ADamagedArchiveIsReportedUnderItsName) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
 }
 
-// A compressed stream cut inside its own header is passed through as the bytes it is; those
-// bytes look compressed again, and must not be opened again without end.
+// A compressed stream cut inside its own header, which libarchive passes through as the
+// bytes it is, is a damaged stream: one report, and those bytes are not opened again.
 TEST_F(ArchiveTest, AStreamCutInsideItsHeaderEnds) {
     const std::string path = tree.File("cut.gz", std::string("\x1f\x8b\x08\x1b", 4));
     const ProgramResult r = Extract("-H " + ShellQuoted(path));
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("tarnwell-extract: " + path), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "tarnwell-extract: " + path + ": " + documents::failures::kDamagedArchive + "\n");
 }
 
 // --list-files names the members a run would read, as the rows name them; --ext chooses
