@@ -282,7 +282,7 @@ class MboxSource final : public LineSource, public MemberList {
           options_(opening.options),
           yield_(opening.yield),
           containers_(opening.containers + 1) {}
-    ~MboxSource() override { ProcessMemory().Give(accounted_); }
+    ~MboxSource() override { ProcessMemory().Give(accounted_ + unescapedBytes_); }
 
     std::size_t Read(char*, std::size_t) override { return 0; }
     MemberList* Members() override { return this; }
@@ -297,6 +297,19 @@ class MboxSource final : public LineSource, public MemberList {
             std::min(end, separatorEnd == std::string::npos ? bytes_.size() : separatorEnd + 1);
         message_ = std::string_view(bytes_).substr(begin, end - begin);
         next_ = end;
+        // Its lines as they were before the mbox escaped them (">From " for "From ").
+        unescaped_.reset();
+        ProcessMemory().Give(unescapedBytes_);
+        unescapedBytes_ = 0;
+        unescaped_ = documents::MboxUnescaped(message_);
+        if (unescaped_) {
+            if (!ProcessMemory().TryTake(unescaped_->size())) {
+                unescaped_.reset();
+                throw Failure(kTooLarge);
+            }
+            unescapedBytes_ = unescaped_->size();
+            message_ = *unescaped_;
+        }
         name = current_ = name_ + "/" + std::to_string(++count_);
         return true;
     }
@@ -312,11 +325,13 @@ class MboxSource final : public LineSource, public MemberList {
     std::string name_;
     const InputOptions options_;
     const std::function<void()> yield_;
-    int containers_;            // around the messages, this mbox included
-    std::size_t next_ = 0;      // where the next message begins
-    std::string_view message_;  // the current message
-    std::string current_;       // its full name
-    std::uint64_t count_ = 0;   // messages met
+    int containers_;                        // around the messages, this mbox included
+    std::size_t next_ = 0;                  // where the next message begins
+    std::string_view message_;              // the current message
+    std::optional<std::string> unescaped_;  // the current message's text, when it differs
+    std::size_t unescapedBytes_ = 0;        // taken from the memory account for it
+    std::string current_;                   // its full name
+    std::uint64_t count_ = 0;               // messages met
 };
 
 // The name a compressed file's content goes by for detection: without the compressor's
