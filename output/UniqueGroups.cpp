@@ -60,14 +60,16 @@ bool IsPunctuation(utf8proc_int32_t c) {
 
 // What a kept key costs: its node in the set (the link, the string and the cached hash,
 // 48 bytes, in a 64-byte block of the allocator), its buckets (one to two per key, and the
-// old ones beside the new while the set grows), and its characters in a block of their own
-// when they do not fit inside the string (15 of them do).
+// old ones beside the new while the set grows), its place in the list of its file's keys
+// (which may have twice the room it uses), and its characters in a block of their own when
+// they do not fit inside the string (15 of them do).
 std::size_t KeyCost(std::size_t size) {
     constexpr std::size_t kNode = 64;
     constexpr std::size_t kBuckets = 24;
+    constexpr std::size_t kFileList = 16;
     constexpr std::size_t kInPlace = 15;
     const std::size_t characters = size <= kInPlace ? 0 : (size + 1 + 8 + 15) / 16 * 16;
-    return kNode + kBuckets + characters;
+    return kNode + kBuckets + kFileList + characters;
 }
 
 constexpr const char* kKeysPastTheirShare =

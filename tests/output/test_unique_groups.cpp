@@ -129,7 +129,7 @@ TEST(UniqueGroupsTest, KeysPastTheirShareOfMemoryStopWithTheReason) {
     std::vector<std::string> log;
     const std::size_t usedBefore = ProcessMemory().Used();
     {
-        UniqueGroups sink(std::make_unique<Recorder>(log), 3 * 100);
+        UniqueGroups sink(std::make_unique<Recorder>(log), 300);
         sink.StartFile("a.txt");
         Group(sink, {"Acme Tools", "Dayton, OH 45402"});
         Group(sink, {"Jane Roe", "Barre, VT 05641"});
