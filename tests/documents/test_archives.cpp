@@ -394,6 +394,32 @@ TEST_F(ArchiveTest, AnOverlappingZipBombStopsAtTheArchivesLimit) {
     EXPECT_NE(r.err.find("0 files read, 2 failed"), std::string::npos) << r.err;
 }
 
+// The other kind of overlap, every entry of the central directory pointing at the same
+// member (two thousand entries, 4 MiB each): libarchive reads each member's place once, so
+// the member is read once.
+TEST_F(ArchiveTest, EntriesSharingOneMemberReadItOnce) {
+    const std::string zip = OverlappingZip(1, std::size_t(4) << 20);
+    const std::size_t directory = zip.find("PK\x01\x02");
+    const std::size_t end = zip.find("PK\x05\x06");
+    const std::string entry = zip.substr(directory, end - directory);
+    std::string entries;
+    for (int i = 0; i < 2000; ++i) entries += entry;
+    const auto little = [](std::uint32_t n, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(n >> (8 * i));
+        return out;
+    };
+    const std::string path = tree.File(
+        "shared.zip", zip.substr(0, directory) + entries + little(0x06054b50, 4) + little(0, 4) +
+                          little(2000, 2) + little(2000, 2) +
+                          little(static_cast<std::uint32_t>(entries.size()), 4) +
+                          little(static_cast<std::uint32_t>(directory), 4) + little(0, 2));
+    const ProgramResult r = Extract("-H " + ShellQuoted(path));
+    EXPECT_EQ(r.out, path + "/m100000.txt:Alpha, TX 75001\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // A member that is a damaged ZIP archive is one report, naming the member of it that could
 // not be read: the archive failing after that member is the same damage. The other
 // members are read.
