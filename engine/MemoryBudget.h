@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <string_view>
 
 namespace tarnwell {
@@ -58,6 +59,18 @@ class MemoryAccount {
   private:
     std::size_t budget_;
     std::atomic<std::size_t> used_{0};
+};
+
+// Running out of memory for a reason the user can act on: reported as running out of
+// memory is, with the reason in place of the bare "Out of memory". `reason` is a string
+// literal, so that neither throwing nor reporting needs memory of its own.
+class OutOfMemory : public std::bad_alloc {
+  public:
+    explicit OutOfMemory(const char* reason) noexcept : reason_(reason) {}
+    const char* what() const noexcept override { return reason_; }
+
+  private:
+    const char* reason_;
 };
 
 // The process's account, with MemoryBudget() as its budget.

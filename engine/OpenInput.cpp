@@ -139,6 +139,9 @@ struct ArchiveState {
     std::uint64_t inflated = 0;
     std::uint64_t mostInflated = 0;
     bool exhausted = false;
+    // Reading the current member failed, which was reported with the member: the archive
+    // failing after it is the same damage.
+    bool memberFailed = false;
 };
 
 // The most a ZIP archive's members may inflate to together: far more than any real archive
@@ -157,7 +160,13 @@ class MemberSource final : public LineSource {
     MemberSource(std::shared_ptr<ArchiveState> archive, std::uint64_t limit)
         : archive_(std::move(archive)), limit_(limit) {}
     std::size_t Read(char* into, std::size_t capacity) override {
-        const std::size_t n = archive_->reader->Read(into, capacity);
+        std::size_t n = 0;
+        try {
+            n = archive_->reader->Read(into, capacity);
+        } catch (...) {
+            archive_->memberFailed = true;
+            throw;
+        }
         offset_ += n;
         if (limit_ > 0 && offset_ > limit_) throw Failure(documents::failures::kArchiveBomb);
         ArchiveState& archive = *archive_;
@@ -216,8 +225,20 @@ class ArchiveSource final : public LineSource, public MemberList {
             if (archive_->exhausted) return false;
             if (pending_) {
                 pending_ = false;
-            } else if (!archive_->reader->Next(member_)) {
-                return false;
+            } else {
+                bool more = false;
+                try {
+                    more = archive_->reader->Next(member_);
+                } catch (const OperationAbandoned&) {
+                    throw;
+                } catch (...) {
+                    // A member that could not be read leaves a stream behind it that cannot
+                    // be read either: its one report says so already.
+                    if (archive_->memberFailed) return false;
+                    throw;
+                }
+                archive_->memberFailed = false;
+                if (!more) return false;
             }
             std::string_view member = member_;
             while (member.substr(0, 2) == "./") member.remove_prefix(2);
@@ -261,7 +282,7 @@ class MboxSource final : public LineSource, public MemberList {
           options_(opening.options),
           yield_(opening.yield),
           containers_(opening.containers + 1) {}
-    ~MboxSource() override { ProcessMemory().Give(accounted_); }
+    ~MboxSource() override { ProcessMemory().Give(accounted_ + unescapedBytes_); }
 
     std::size_t Read(char*, std::size_t) override { return 0; }
     MemberList* Members() override { return this; }
@@ -276,6 +297,19 @@ class MboxSource final : public LineSource, public MemberList {
             std::min(end, separatorEnd == std::string::npos ? bytes_.size() : separatorEnd + 1);
         message_ = std::string_view(bytes_).substr(begin, end - begin);
         next_ = end;
+        // Its lines as they were before the mbox escaped them (">From " for "From ").
+        unescaped_.reset();
+        ProcessMemory().Give(unescapedBytes_);
+        unescapedBytes_ = 0;
+        unescaped_ = documents::MboxUnescaped(message_);
+        if (unescaped_) {
+            if (!ProcessMemory().TryTake(unescaped_->size())) {
+                unescaped_.reset();
+                throw Failure(kTooLarge);
+            }
+            unescapedBytes_ = unescaped_->size();
+            message_ = *unescaped_;
+        }
         name = current_ = name_ + "/" + std::to_string(++count_);
         return true;
     }
@@ -291,11 +325,13 @@ class MboxSource final : public LineSource, public MemberList {
     std::string name_;
     const InputOptions options_;
     const std::function<void()> yield_;
-    int containers_;            // around the messages, this mbox included
-    std::size_t next_ = 0;      // where the next message begins
-    std::string_view message_;  // the current message
-    std::string current_;       // its full name
-    std::uint64_t count_ = 0;   // messages met
+    int containers_;                        // around the messages, this mbox included
+    std::size_t next_ = 0;                  // where the next message begins
+    std::string_view message_;              // the current message
+    std::optional<std::string> unescaped_;  // the current message's text, when it differs
+    std::size_t unescapedBytes_ = 0;        // taken from the memory account for it
+    std::string current_;                   // its full name
+    std::uint64_t count_ = 0;               // messages met
 };
 
 // The name a compressed file's content goes by for detection: without the compressor's
@@ -320,10 +356,14 @@ std::unique_ptr<LineSource> OpenArchive(std::shared_ptr<ArchiveState> state,
     }
     std::string first;
     const bool any = state->reader->Next(first);
+    // Bytes that start like a compressed stream and that libarchive passes through as they
+    // are, no filter taking them (a stream cut inside its header), are a damaged stream.
+    if (any && state->reader->IsCompressedStream() && state->reader->Levels() == 0) {
+        throw documents::DocumentError(documents::failures::kDamagedArchive);
+    }
     // libarchive opens a gzip file in a gzip file in one: each filter counts as a level.
-    // Whatever it makes of the bytes, opening counts as one at least, so that bytes it passes
-    // through as they are (a compressed stream cut inside its header) cannot be opened
-    // again without end.
+    // Whatever it makes of the bytes, opening counts as one at least, so that bytes passed
+    // through as they are cannot be opened again without end.
     const int containers = opening.containers + std::max(1, state->reader->Levels());
     if (containers > kMostContainers) {
         throw documents::DocumentError(documents::failures::kNestedTooDeeply);

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -57,8 +58,22 @@ bool IsPunctuation(utf8proc_int32_t c) {
     }
 }
 
-// What a kept key costs besides its characters: the set's node, hash and bucket.
-constexpr std::size_t kKeyOverhead = 64;
+// What a kept key costs: its node in the set (the link, the string and the cached hash,
+// 48 bytes, in a 64-byte block of the allocator), its buckets (one to two per key, and the
+// old ones beside the new while the set grows), its place in the list of its file's keys
+// (which may have twice the room it uses), and its characters in a block of their own when
+// they do not fit inside the string (15 of them do).
+std::size_t KeyCost(std::size_t size) {
+    constexpr std::size_t kNode = 64;
+    constexpr std::size_t kBuckets = 24;
+    constexpr std::size_t kFileList = 16;
+    constexpr std::size_t kInPlace = 15;
+    const std::size_t characters = size <= kInPlace ? 0 : (size + 1 + 8 + 15) / 16 * 16;
+    return kNode + kBuckets + kFileList + characters;
+}
+
+constexpr const char* kKeysPastTheirShare =
+    "Out of memory: --unique cannot keep more different addresses within the memory budget";
 
 }  // namespace
 
@@ -121,7 +136,11 @@ void GroupKey::EndWord() {
     text_.resize(start + 5);  // a ZIP+4 code, its hyphen removed with the punctuation
 }
 
-UniqueGroups::UniqueGroups(std::unique_ptr<FileRowSink> inner) : inner_(std::move(inner)) {}
+UniqueGroups::UniqueGroups(std::unique_ptr<FileRowSink> inner)
+    : UniqueGroups(std::move(inner), ProcessMemory().Budget() / 2) {}
+
+UniqueGroups::UniqueGroups(std::unique_ptr<FileRowSink> inner, std::size_t mostKeyBytes)
+    : inner_(std::move(inner)), mostKeyBytes_(mostKeyBytes) {}
 
 UniqueGroups::~UniqueGroups() {
     ProcessMemory().Give(seenBytes_ + heldBytes_);
@@ -170,8 +189,11 @@ void UniqueGroups::EndGroup(bool remember) {
     const std::string& key = key_.Text();
     bool first = seen_.count(key) == 0;
     if (first && remember) {
-        const std::size_t cost = key.size() + kKeyOverhead;
-        ProcessMemory().Take(cost);  // std::bad_alloc past the budget: the group is not lost
+        const std::size_t cost = KeyCost(key.size());
+        if (cost > mostKeyBytes_ - std::min(seenBytes_, mostKeyBytes_)) {
+            throw OutOfMemory(kKeysPastTheirShare);
+        }
+        ProcessMemory().Take(cost);  // std::bad_alloc past the budget
         try {
             fileKeys_.push_back(&*seen_.insert(key).first);
         } catch (...) {
@@ -195,7 +217,7 @@ void UniqueGroups::EndGroup(bool remember) {
 void UniqueGroups::TakeBackFileRows() {
     DropHeld();
     for (const std::string* key : fileKeys_) {
-        const std::size_t cost = key->size() + kKeyOverhead;
+        const std::size_t cost = KeyCost(key->size());
         seen_.erase(seen_.find(*key));
         ProcessMemory().Give(cost);
         seenBytes_ -= cost;

@@ -42,11 +42,15 @@ class GroupKey {
 // (GroupKey) is the same, across all files of the run. A group's rows are held until the
 // group ends (the next group, the next file, the end of the run). The keys seen are kept
 // for the whole run: memory grows with the distinct groups only, and is taken from the
-// process's memory account (std::bad_alloc when the budget is spent). A file whose rows
-// are taken back takes its keys back too.
+// process's memory account. The keys may take `mostKeyBytes` (by default half the memory
+// budget), whatever else the run holds, so that a run stops at the same group however
+// many threads read its files: past it, or past the budget, the group that does not fit
+// throws std::bad_alloc (OutOfMemory, saying why, for the keys' share) and is not passed
+// on. A file whose rows are taken back takes its keys back too.
 class UniqueGroups final : public FileRowSink {
   public:
     explicit UniqueGroups(std::unique_ptr<FileRowSink> inner);
+    UniqueGroups(std::unique_ptr<FileRowSink> inner, std::size_t mostKeyBytes);
     ~UniqueGroups() override;
 
     void StartFile(std::string_view name) override;
@@ -70,6 +74,7 @@ class UniqueGroups final : public FileRowSink {
     std::unique_ptr<FileRowSink> inner_;
     std::unordered_set<std::string> seen_;
     std::size_t seenBytes_ = 0;  // taken from the memory account for seen_
+    std::size_t mostKeyBytes_;
     // The keys this file added, to forget when its rows are taken back.
     std::vector<const std::string*> fileKeys_;
     // The open group.

@@ -677,6 +677,47 @@ TEST(ExtractCliTest, UniqueFoldsTheSameLetterheadAcrossFiles) {
         << json.out;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory does not fit under the limit
+// The addresses --unique keeps may take half the memory budget (a budget of 183 MiB under
+// a limit of 244 MiB): a run with more ends with one report at the same group however many threads
+// read its files, the rows before that group written, and --stats counts them alike.
+TEST(ExtractCliTest, UniquePastItsMemoryEndsTheRunAtTheSameGroupOnAnyThreadCount) {
+    std::string files;
+    for (int f = 0; f < 4; ++f) {
+        std::string text;
+        for (int i = f * 300000; i < (f + 1) * 300000; ++i) {
+            text += "Town" + std::to_string(i) + ", IL 62704\n";
+        }
+        files += " " + Scratch().File("towns" + std::to_string(f) + ".txt", text);
+    }
+    const std::regex seconds("; [0-9.]+ s\n$");
+    std::vector<ProgramResult> runs;
+    for (const std::string threads : {"1", "2"}) {
+        const ProgramResult r = RunShell("ulimit -v 250000; " + std::string(kExtract) +
+                                         " --unique --stats -j " + threads + files);
+        EXPECT_EQ(r.status, 2) << threads;
+        const std::size_t line = r.err.find('\n');
+        ASSERT_NE(line, std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.substr(0, line).ends_with(
+            ": Out of memory: --unique cannot keep more different addresses within the "
+            "memory budget"))
+            << r.err;
+        const std::size_t rows =
+            static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+        EXPECT_GT(rows, 200000u) << threads;
+        EXPECT_LT(rows, 1200000u) << threads;
+        EXPECT_NE(
+            r.err.find(" " + std::to_string(rows) + " rows in " + std::to_string(rows) + " groups"),
+            std::string::npos)
+            << r.err;
+        runs.push_back(r);
+    }
+    EXPECT_EQ(std::regex_replace(runs[0].err, seconds, ""),
+              std::regex_replace(runs[1].err, seconds, ""));
+    EXPECT_TRUE(runs[0].out == runs[1].out);
+}
+#endif
+
 // The README's way of scaling out, run locally: GNU parallel over a generated folder gives
 // the rows of one direct run, each file's rows in one piece.
 TEST(ExtractScaleOutTest, ParallelJobsGiveTheRowsOfOneRun) {

@@ -27,6 +27,8 @@ std::string FormatErrorReport(std::string_view description, std::string_view tag
 std::string DescribeCurrentException() {
     try {
         throw;
+    } catch (const OutOfMemory& e) {
+        return e.what();
     } catch (const std::bad_alloc&) {
         return "Out of memory";
     } catch (const std::system_error& e) {
@@ -48,10 +50,10 @@ std::atomic<char*> reserve{new char[kReserveBytes]};
 
 }  // namespace
 
-void Trap::ReportOutOfMemory(int line) noexcept {
+void Trap::ReportOutOfMemory(int line, const char* description) noexcept {
     if (char* held = reserve.exchange(nullptr)) delete[] held;
     try {
-        Report(line, "Out of memory");
+        Report(line, description);
     } catch (...) {
         // Not even the reserve sufficed: the operation ends all the same.
     }

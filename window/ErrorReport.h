@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/MemoryBudget.h"
+
 namespace tarnwell {
 
 // The location tags that the error report names, one per guarded procedure.
@@ -146,6 +148,9 @@ class Trap {
         } catch (const Notice& notice) {
             ReportNotice(line, notice.what());
             return false;
+        } catch (const OutOfMemory& e) {
+            ReportOutOfMemory(line, e.what());
+            throw OperationAbandoned();
         } catch (const std::bad_alloc&) {
             ReportOutOfMemory(line);
             throw OperationAbandoned();
@@ -159,7 +164,7 @@ class Trap {
     void ReportNotice(int line, std::string description);
     // Reports running out of memory with memory set aside for it; should even that fail,
     // the report is lost and the caller goes on ending the operation.
-    void ReportOutOfMemory(int line) noexcept;
+    void ReportOutOfMemory(int line, const char* description = "Out of memory") noexcept;
     int CurrentLine() const { return line_; }
     ErrorReporter& Reporter() { return reporter_; }
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwell::documents {
@@ -168,6 +169,29 @@ inline std::size_t MboxMessageEnd(std::string_view text, std::size_t begin) {
         at = text.find('\n', line);
     }
     return text.size();
+}
+
+// A message of an mbox as it was before it was stored: a line in it that began with "From "
+// was stored as ">From ", and one that began with ">From " as ">>From " (and so on): such a
+// line loses one '>'. Null when no line needs it.
+inline std::optional<std::string> MboxUnescaped(std::string_view message) {
+    const auto escaped = [](std::string_view line) {
+        const std::size_t quotes = line.find_first_not_of('>');
+        return quotes != std::string_view::npos && quotes > 0 && line.substr(quotes, 5) == "From ";
+    };
+    std::optional<std::string> text;
+    for (std::size_t at = 0; at < message.size();) {
+        const std::size_t newline = message.find('\n', at);
+        const std::size_t end = newline == std::string_view::npos ? message.size() : newline + 1;
+        if (message[at] == '>' && escaped(message.substr(at, end - at))) {
+            if (!text) text.emplace(message.substr(0, at));
+            text->append(message.substr(at + 1, end - at - 1));
+        } else if (text) {
+            text->append(message.substr(at, end - at));
+        }
+        at = end;
+    }
+    return text;
 }
 
 }  // namespace tarnwell::documents

@@ -15,6 +15,7 @@
 
 #include "engine/documents/Converters.h"
 #include "engine/documents/OcrModule.h"
+#include "engine/documents/ScanImages.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -212,25 +213,35 @@ std::vector<TiffPage> TiffPages(const char* bytes, std::size_t size, bool* broke
     return pages;
 }
 
-// True when a PNG file's chunks run whole from its signature to its end chunk. libpng
-// writes its own line on standard error for a file cut short; such a file is told damaged
-// before it gets there.
-bool PngComplete(const char* bytes, std::size_t size) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    std::size_t at = 8;  // past the signature
-    while (size - at >= 12) {
-        const std::size_t length = (std::size_t(data[at]) << 24) |
-                                   (std::size_t(data[at + 1]) << 16) |
-                                   (std::size_t(data[at + 2]) << 8) | std::size_t(data[at + 3]);
-        if (length > size - at - 12) return false;
-        if (std::string_view(bytes + at + 4, 4) == "IEND") return true;
-        at += length + 12;
-    }
-    return false;
-}
-
 bool IsPng(const char* bytes, std::size_t size) {
     return size >= 8 && std::string_view(bytes, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8);
+}
+
+bool IsJpeg(const char* bytes, std::size_t size) {
+    return size >= 3 && std::string_view(bytes, 3) == std::string_view("\xFF\xD8\xFF", 3);
+}
+
+// A PNG or JPEG image (decoded by its own library, whose messages stay quiet), read.
+int ReadPngOrJpeg(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
+                  std::string* text, std::string* error) {
+    ImageOutcome outcome = ImageOutcome::Read;
+    PixPtr pix(IsPng(bytes, size) ? DecodePng(bytes, size, kMostPixels, &outcome)
+                                  : DecodeJpeg(bytes, size, kMostPixels, &outcome));
+    switch (outcome) {
+        case ImageOutcome::Read:
+            break;
+        case ImageOutcome::NotAnImage:
+            *error = failures::kUnreadableScan;
+            return OcrModule::kNotAnImage;
+        case ImageOutcome::Damaged:
+            *error = failures::kUnreadableScan;
+            return OcrModule::kFailed;
+        case ImageOutcome::TooLarge:
+            *error = failures::kImageTooLarge;
+            return OcrModule::kFailed;
+    }
+    if (page && !page(context, 1)) return OcrModule::kStopped;
+    return ReadPix(pix.get(), text, error);
 }
 
 // Adds "page N: why" to the description of the pages not read.
@@ -300,6 +311,9 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
         text->clear();
         error->clear();
         if (IsTiff(bytes, size)) return ReadTiff(bytes, size, page, context, text, error);
+        if (IsPng(bytes, size) || IsJpeg(bytes, size)) {
+            return ReadPngOrJpeg(bytes, size, page, context, text, error);
+        }
         // A file whose header cannot be read only starts like an image, whatever its format;
         // one whose header can be read and not its pixels is a damaged image.
         if (pixReadHeaderMem(data, size, &format, &width, &height, &bits, &samples, &colormap) !=
@@ -309,10 +323,6 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
         }
         if (double(width) * double(height) > kMostPixels) {
             *error = failures::kImageTooLarge;
-            return OcrModule::kFailed;
-        }
-        if (IsPng(bytes, size) && !PngComplete(bytes, size)) {
-            *error = failures::kUnreadableScan;
             return OcrModule::kFailed;
         }
         PixPtr pix(pixReadMem(data, size));

@@ -77,6 +77,13 @@ std::size_t Cost(const Chunk& chunk) {
     return chunk.bytes.size() + chunk.events.size() * sizeof(Event);
 }
 
+// The memory the chunks of a part that wait to be written hold.
+std::size_t Waiting(const Part& part) {
+    std::size_t bytes = 0;
+    for (const Chunk& chunk : part.ready) bytes += Cost(chunk);
+    return bytes;
+}
+
 // One file of the run, in one part or in ranges. A run may hold a slot for each of
 // hundreds of thousands of small files, so a file in one part takes no memory of its own.
 struct Slot {
@@ -509,8 +516,15 @@ class Pool {
         Drain(lock);
         changed_.notify_all();
         changed_.wait(lock, [&] {
-            return finished_ || key > stopAfter_ || key <= writing_ ||
-                   waitingBytes_ <= (key.file == writing_.file ? limits_.maxWaitingRangeBytes
+            if (finished_ || key > stopAfter_ || key < writing_) return true;
+            // The work being written waits only while another thread writes it and its rows
+            // pile up faster than that thread writes them (as under --unique, whose writing
+            // is the slower side).
+            if (key == writing_) {
+                return !draining_ ||
+                       Waiting(slots_[key.file][key.part]) <= limits_.maxWaitingRangeBytes;
+            }
+            return waitingBytes_ <= (key.file == writing_.file ? limits_.maxWaitingRangeBytes
                                                                : limits_.maxWaitingBytes);
         });
         if (!done && (finished_ || key > stopAfter_)) throw OperationAbandoned();

@@ -2,6 +2,7 @@
 // files would be, named ARCHIVE/MEMBER; a compressed file read as its content; the members
 // that cannot be read reported one by one; nothing written to disk.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -162,15 +163,15 @@ TEST_F(ArchiveTest, ADamagedArchiveIsReportedUnderItsName) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
 }
 
-// A compressed stream cut inside its own header is passed through as the bytes it is; those
-// bytes look compressed again, and must not be opened again without end.
+// A compressed stream cut inside its own header, which libarchive passes through as the
+// bytes it is, is a damaged stream: one report, and those bytes are not opened again.
 TEST_F(ArchiveTest, AStreamCutInsideItsHeaderEnds) {
     const std::string path = tree.File("cut.gz", std::string("\x1f\x8b\x08\x1b", 4));
     const ProgramResult r = Extract("-H " + ShellQuoted(path));
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("tarnwell-extract: " + path), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "tarnwell-extract: " + path + ": " + documents::failures::kDamagedArchive + "\n");
 }
 
 // --list-files names the members a run would read, as the rows name them; --ext chooses
@@ -298,6 +299,139 @@ TEST_F(ArchiveTest, AnArchiveInflatingFarPastItsSizeIsABomb) {
     const ProgramResult r = Extract("-H " + ShellQuoted(path));
     EXPECT_EQ(r.out, path + "/first.txt:Alpha, TX 75001\n");
     EXPECT_NE(r.err.find(documents::failures::kArchiveInflatesTooMuch), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
+    EXPECT_EQ(r.status, 2);
+}
+
+// A ZIP archive whose `count` members overlap: each member's compressed data quotes the
+// local headers of the members after it (in stored blocks) and ends in the same deflated
+// kernel, `kernel` newlines after an address line. A few kilobytes stand for `count` times
+// the kernel.
+std::string OverlappingZip(int count, std::size_t kernel) {
+    const auto little = [](std::uint32_t n, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(n >> (8 * i));
+        return out;
+    };
+    const std::string text = "Alpha, TX 75001\n" + std::string(kernel, '\n');
+    std::string deflated(compressBound(static_cast<uLong>(text.size())), '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);  // raw deflate, as ZIP holds
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&z, Z_FINISH);
+    deflated.resize(z.total_out);
+    deflateEnd(&z);
+    // From the last member back: member i holds the headers of the members after it, then
+    // the kernel's text.
+    std::vector<std::string> headers(static_cast<std::size_t>(count));
+    std::vector<std::uint32_t> crcs(headers.size()), sizes(headers.size()), packed(headers.size());
+    uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    std::size_t size = text.size();
+    std::size_t compressed = deflated.size();
+    std::string after;  // the headers after the current member
+    for (int i = count - 1; i >= 0; --i) {
+        const auto k = static_cast<std::size_t>(i);
+        const std::string name = "m" + std::to_string(100000 + i) + ".txt";
+        crcs[k] = static_cast<std::uint32_t>(crc);
+        sizes[k] = static_cast<std::uint32_t>(size);
+        packed[k] = static_cast<std::uint32_t>(compressed);
+        headers[k] = little(0x04034b50, 4) + little(20, 2) + little(0, 2) + little(8, 2) +
+                     little(0, 4) + little(crcs[k], 4) + little(packed[k], 4) +
+                     little(sizes[k], 4) + little(static_cast<std::uint32_t>(name.size()), 2) +
+                     little(0, 2) + name;
+        after = headers[k] + after;
+        crc =
+            crc32(0, reinterpret_cast<const Bytef*>(after.data()), static_cast<uInt>(after.size()));
+        crc = crc32_combine(
+            crc,
+            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())),
+            static_cast<z_off_t>(text.size()));
+        size += headers[k].size();
+        compressed += 5 + headers[k].size();
+    }
+    std::string zip;
+    std::string directory;
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        const std::string name = headers[k].substr(30);
+        directory += little(0x02014b50, 4) + little(20, 2) + little(20, 2) + little(0, 2) +
+                     little(8, 2) + little(0, 4) + little(crcs[k], 4) + little(packed[k], 4) +
+                     little(sizes[k], 4) + little(static_cast<std::uint32_t>(name.size()), 2) +
+                     little(0, 2) + little(0, 2) + little(0, 2) + little(0, 2) + little(0, 4) +
+                     little(static_cast<std::uint32_t>(zip.size()), 4) + name;
+        zip += headers[k];
+        if (k + 1 < headers.size()) {  // a stored block, not the last, quoting the next header
+            const auto length = static_cast<std::uint32_t>(headers[k + 1].size());
+            zip += '\0' + little(length, 2) + little(length ^ 0xFFFF, 2);
+        }
+    }
+    zip += deflated;
+    const auto entries = static_cast<std::uint32_t>(count);
+    return zip + directory + little(0x06054b50, 4) + little(0, 4) + little(entries, 2) +
+           little(entries, 2) + little(static_cast<std::uint32_t>(directory.size()), 4) +
+           little(static_cast<std::uint32_t>(zip.size()), 4) + little(0, 2);
+}
+
+// An overlapping ZIP bomb (two hundred members sharing one kernel: 6 GiB from some 50 KB)
+// is stopped by the limit on what the archive's members inflate to together: one report
+// of it, the members after it not read. Each member read before it holds the next member's
+// header, a ZIP archive that cannot be read, and is told so once.
+TEST_F(ArchiveTest, AnOverlappingZipBombStopsAtTheArchivesLimit) {
+    const std::string bomb = OverlappingZip(200, std::size_t(32) << 20);
+    ASSERT_LT(bomb.size(), std::size_t(100) << 10);
+    const std::string path = tree.File("overlap.zip", bomb);
+    const ProgramResult r = Extract("--stats " + ShellQuoted(path));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+    const std::string limit = documents::failures::kArchiveInflatesTooMuch;
+    const std::size_t at = r.err.find(limit);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(limit, at + 1), std::string::npos) << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_NE(r.err.find("0 files read, 2 failed"), std::string::npos) << r.err;
+}
+
+// The other kind of overlap, every entry of the central directory pointing at the same
+// member (two thousand entries, 4 MiB each): libarchive reads each member's place once, so
+// the member is read once.
+TEST_F(ArchiveTest, EntriesSharingOneMemberReadItOnce) {
+    const std::string zip = OverlappingZip(1, std::size_t(4) << 20);
+    const std::size_t directory = zip.find("PK\x01\x02");
+    const std::size_t end = zip.find("PK\x05\x06");
+    const std::string entry = zip.substr(directory, end - directory);
+    std::string entries;
+    for (int i = 0; i < 2000; ++i) entries += entry;
+    const auto little = [](std::uint32_t n, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(n >> (8 * i));
+        return out;
+    };
+    const std::string path = tree.File(
+        "shared.zip", zip.substr(0, directory) + entries + little(0x06054b50, 4) + little(0, 4) +
+                          little(2000, 2) + little(2000, 2) +
+                          little(static_cast<std::uint32_t>(entries.size()), 4) +
+                          little(static_cast<std::uint32_t>(directory), 4) + little(0, 2));
+    const ProgramResult r = Extract("-H " + ShellQuoted(path));
+    EXPECT_EQ(r.out, path + "/m100000.txt:Alpha, TX 75001\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A member that is a damaged ZIP archive is one report, naming the member of it that could
+// not be read: the archive failing after that member is the same damage. The other
+// members are read.
+TEST_F(ArchiveTest, ADamagedArchiveInsideAnArchiveIsOneReport) {
+    const std::string broken = OverlappingZip(3, 4096).substr(0, 120);
+    const std::string path =
+        tree.File("outer.zip", MakeArchive(Container::Zip, Compressor::None,
+                                           {{"inner.zip", broken}, {"a.txt", kPlainLetter}}));
+    const ProgramResult r = Extract("-H " + ShellQuoted(path));
+    EXPECT_EQ(r.out, path + "/a.txt:Alpha, TX 75001\n");
+    EXPECT_EQ(r.err.rfind("tarnwell-extract: " + path + "/inner.zip/m100000.txt: ", 0), 0u)
+        << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one report: " << r.err;
     EXPECT_EQ(r.status, 2);
 }

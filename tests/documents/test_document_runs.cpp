@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/documents/MailHeaders.h"
 #include "tests/documents/DocumentFixtures.h"
 #include "tests/inputs/TempTree.h"
 #include "tests/support/RunProgram.h"
@@ -244,6 +246,36 @@ TEST_F(DocumentRunTest, MessagesAndMboxesAreReadAsMessages) {
     EXPECT_EQ(r.out, mbox + "/1:12 Main St\n" + mbox + "/1:Salem, OR 97301\n" + mbox +
                          "/2:Barre, VT 05641\n" + raw + ":Austin, TX 78701\n");
     EXPECT_EQ(Extract("--list-files " + ShellQuoted(mbox)).out, mbox + "/1\n" + mbox + "/2\n");
+}
+
+// A line of a message that began with "From " is stored in an mbox as ">From " (">From "
+// as ">>From ", and so on): read message by message, such a line loses one '>'.
+TEST(MboxTest, EscapedFromLinesLoseOneQuote) {
+    const struct {
+        std::string stored;
+        std::optional<std::string> read;  // none: as stored
+    } cases[] = {
+        {">From the office\n", "From the office\n"},
+        {"Hi\n>From here\nBye\n", "Hi\nFrom here\nBye\n"},
+        {"Hi\r\n>>From here\r\n>>>From there", "Hi\r\n>From here\r\n>>From there"},
+        {"Hi\n> From here\n>from here\nSee >From here\n>From\n", std::nullopt},
+        {"Hi\n>\n>>\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(documents::MboxUnescaped(c.stored), c.read) << c.stored;
+    }
+}
+
+// Through the command line: the line above a message's ZIP line, as it was written.
+TEST_F(DocumentRunTest, AnEscapedFromLineOfAnMboxMessageIsReadAsWritten) {
+    const std::string mbox =
+        tree.File("box.mbox",
+                  "From alice@example.com Mon Jan  1 00:00:00 2024\n"
+                  "From: Alice <alice@example.com>\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\n"
+                  ">From our new office at 12 Main St\nSalem, OR 97301\n");
+    const ProgramResult r = Extract("--mode 2 " + ShellQuoted(mbox));
+    EXPECT_EQ(r.out, "From our new office at 12 Main St\nSalem, OR 97301\n") << r.err;
+    EXPECT_EQ(r.status, 0);
 }
 
 // A workbook is read as its cells, never walked as an archive of parts: its thumbnail goes

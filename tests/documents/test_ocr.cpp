@@ -2,6 +2,8 @@
 // without a text layer; --no-ocr and missing OCR data reported; damaged PDFs told from
 // PDFs without text. The pages are small, so that the tests stay quick under the sanitizers.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
+#include "engine/documents/ScanImages.h"
 #include "tests/documents/DocumentFixtures.h"
 #include "tests/documents/ScanFixtures.h"
 #include "tests/inputs/TempTree.h"
@@ -231,6 +234,184 @@ TEST_F(OcrTest, TiffPagesThatCannotBeReadAreToldAndTheOthersRead) {
         EXPECT_EQ(one.err, "tarnwell-extract: " + file + ": " + c.report + "\n") << c.name;
         EXPECT_EQ(one.status, 2) << c.name;
     }
+}
+
+// A PNG file written by libpng: `pixels` of `channels` bytes each (gray, gray and alpha,
+// RGB, RGB and alpha), row after row, interlaced when asked.
+std::string WritePng(int width, int height, int channels, bool interlaced,
+                     const std::vector<unsigned char>& pixels) {
+    std::string file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &file,
+        [](png_structp p, png_bytep data, png_size_t size) {
+            static_cast<std::string*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<const char*>(data), size);
+        },
+        nullptr);
+    const int types[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                         PNG_COLOR_TYPE_RGB_ALPHA};
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 types[channels], interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(const_cast<png_bytep>(pixels.data()) +
+                       static_cast<std::size_t>(y * width * channels));
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+// Every kind of 8-bit PNG image, interlaced or not, decodes to its pixels, what is
+// transparent laid over white: gray images as gray, the others as RGB.
+TEST(ScanImageTest, PngImagesOfEveryKindDecodeToTheirPixels) {
+    const int width = 13, height = 11;
+    for (const int channels : {1, 2, 3, 4}) {
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * channels));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<unsigned char>((i * 37 + i / 7) % 256);
+        }
+        for (const bool interlaced : {false, true}) {
+            const std::string file = WritePng(width, height, channels, interlaced, pixels);
+            documents::ImageOutcome outcome = documents::ImageOutcome::Damaged;
+            testing::PixHolder pix(documents::DecodePng(file.data(), file.size(), 1e6, &outcome));
+            ASSERT_EQ(outcome, documents::ImageOutcome::Read) << channels << interlaced;
+            ASSERT_NE(pix, nullptr);
+            EXPECT_EQ(pixGetDepth(pix.get()), channels <= 2 ? 8 : 32);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* p =
+                        &pixels[static_cast<std::size_t>((y * width + x) * channels)];
+                    const unsigned alpha = channels % 2 == 0 ? p[channels - 1] : 255;
+                    const auto over = [alpha](unsigned v) {
+                        return static_cast<int>((v * alpha + 255 * (255 - alpha) + 127) / 255);
+                    };
+                    l_uint32 value = 0;
+                    pixGetPixel(pix.get(), x, y, &value);
+                    if (channels <= 2) {
+                        ASSERT_EQ(static_cast<int>(value), over(p[0])) << channels << interlaced;
+                    } else {
+                        l_int32 r = 0, g = 0, b = 0;
+                        extractRGBValues(value, &r, &g, &b);
+                        ASSERT_EQ(r, over(p[0])) << channels << interlaced << x << "," << y;
+                        ASSERT_EQ(g, over(p[1])) << channels << interlaced;
+                        ASSERT_EQ(b, over(p[2])) << channels << interlaced;
+                    }
+                }
+            }
+            // Cut inside its image data, or inside its header, it is damaged or no image.
+            const std::string cut = file.substr(0, file.size() - 20);
+            EXPECT_EQ(documents::DecodePng(cut.data(), cut.size(), 1e6, &outcome), nullptr);
+            EXPECT_EQ(outcome, documents::ImageOutcome::Damaged);
+            EXPECT_EQ(documents::DecodePng(file.data(), 30, 1e6, &outcome), nullptr);
+            EXPECT_EQ(outcome, documents::ImageOutcome::NotAnImage);
+        }
+    }
+}
+
+// A PNG file: its signature, a header for `width` by `height` 8-bit gray pixels, and
+// `data` as its image data in one chunk.
+std::string GrayPng(std::uint32_t width, std::uint32_t height, const std::string& data) {
+    const auto big = [](std::uint32_t n) {
+        return std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                           static_cast<char>(n >> 8), static_cast<char>(n)};
+    };
+    const auto chunk = [&big](const std::string& name, const std::string& body) {
+        const std::string named = name + body;
+        const auto crc = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(named.data()), static_cast<uInt>(named.size())));
+        return big(static_cast<std::uint32_t>(body.size())) + named + big(crc);
+    };
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           chunk("IHDR", big(width) + big(height) + std::string("\x08\0\0\0\0", 5)) +
+           chunk("IDAT", data) + chunk("IEND", "");
+}
+
+// A zlib stream of `text` followed by `zeros` zero bytes.
+std::string Deflated(const std::string& text, std::size_t zeros) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string out;
+    const std::string block(std::size_t(1) << 20, '\0');
+    char buffer[1 << 16];
+    const auto feed = [&](const std::string& in, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    feed(text, Z_NO_FLUSH);
+    for (std::size_t left = zeros; left > 0; left -= std::min(left, block.size())) {
+        feed(block.substr(0, std::min(left, block.size())), Z_NO_FLUSH);
+    }
+    feed("", Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// A damaged PNG or JPEG file (cut short, its checksum or its compressed data wrong) gets
+// the program's one report on standard error, nothing from the image libraries beside it.
+TEST_F(OcrTest, DamagedPngAndJpegFilesGetOneReportAndNoLibraryLines) {
+    const testing::PixHolder scan = testing::RenderScan(kLetter, 100);
+    const std::string png = testing::WritePix(scan.get(), IFF_PNG);
+    const std::string jpeg = testing::WritePix(scan.get(), IFF_JFIF_JPEG);
+    std::string rows;
+    for (int y = 0; y < 20; ++y) rows += '\0' + std::string(40, '\xFF');
+    std::string badData = Deflated(rows, 0);
+    for (std::size_t i = 2; i + 4 < badData.size(); ++i) badData[i] ^= 0x5A;
+    std::string badSum = png;
+    badSum[png.find("IDAT") + 40] ^= 0x01;
+    std::string badJpeg = jpeg;
+    for (std::size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 200; ++i) badJpeg[i] ^= 0x33;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut.png", png.substr(0, png.size() / 2)},
+        {"checksum.png", badSum},
+        {"data.png", GrayPng(40, 20, badData)},
+        {"short.png", GrayPng(40, 20, Deflated(rows.substr(0, rows.size() / 2), 0))},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"data.jpg", badJpeg},
+    };
+    for (const auto& c : cases) {
+        const std::string file = tree.File(c.name, c.bytes);
+        const ProgramResult r = Extract(ShellQuoted(file));
+        EXPECT_EQ(r.err,
+                  "tarnwell-extract: " + file + ": " + documents::failures::kUnreadableScan + "\n")
+            << c.name;
+        EXPECT_EQ(r.status, 2) << c.name;
+    }
+}
+
+// A small PNG file whose image data holds a compressed stream far longer than its image
+// (64 MiB of zeros after the rows of a 40 by 20 image, some 64 KiB compressed): the image
+// is read from its rows and the rest is not inflated; no line of libpng's about it.
+TEST_F(OcrTest, APngWhoseDataRunsFarPastItsImageIsReadFromItsRows) {
+    std::string rows;
+    for (int y = 0; y < 20; ++y) rows += '\0' + std::string(40, '\xFF');
+    const std::string bytes = GrayPng(40, 20, Deflated(rows, std::size_t(64) << 20));
+    ASSERT_LT(bytes.size(), std::size_t(1) << 20);
+    const std::string file = tree.File("long.png", bytes);
+    const ProgramResult r = Extract(ShellQuoted(file));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);  // a blank image: read, no rows
+    // Its size says how large the image is before any of it is inflated.
+    const std::string large = tree.File("large.png", GrayPng(40000, 40000, Deflated(rows, 0)));
+    const ProgramResult l = Extract(ShellQuoted(large));
+    EXPECT_EQ(l.err,
+              "tarnwell-extract: " + large + ": " + documents::failures::kImageTooLarge + "\n");
+    EXPECT_EQ(l.status, 2);
 }
 
 }  // namespace

@@ -122,5 +122,36 @@ TEST(UniqueGroupsTest, FirstGroupOfEachAddressPassesAcrossFiles) {
                                              "+ new office", "  austin tx 78701", "finish"}));
 }
 
+// The keys kept may take their share of memory and no more: the group that would pass it
+// is refused with the reason, after the groups before it were passed on; a group whose
+// address is kept already needs no room and is still dropped.
+TEST(UniqueGroupsTest, KeysPastTheirShareOfMemoryStopWithTheReason) {
+    std::vector<std::string> log;
+    const std::size_t usedBefore = ProcessMemory().Used();
+    {
+        UniqueGroups sink(std::make_unique<Recorder>(log), 300);
+        sink.StartFile("a.txt");
+        Group(sink, {"Acme Tools", "Dayton, OH 45402"});
+        Group(sink, {"Jane Roe", "Barre, VT 05641"});
+        Group(sink, {"ACME TOOLS", "DAYTON OH 45402"});
+        bool refused = false;
+        try {
+            Group(sink, {"New Office", "Austin, TX 78701"});
+            Group(sink, {"Other Office", "Austin, TX 78702"});
+            Group(sink, {"Third Office", "Austin, TX 78703"});
+        } catch (const OutOfMemory& e) {
+            refused = true;
+            EXPECT_STREQ(e.what(),
+                         "Out of memory: --unique cannot keep more different addresses within "
+                         "the memory budget");
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(sink.GroupsDropped(), 1u);
+    }
+    EXPECT_EQ(ProcessMemory().Used(), usedBefore);
+    EXPECT_EQ(log, (std::vector<std::string>{"file a.txt", "+ Acme Tools", "  Dayton, OH 45402",
+                                             "+ Jane Roe", "  Barre, VT 05641"}));
+}
+
 }  // namespace
 }  // namespace tarnwell
