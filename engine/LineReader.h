@@ -119,8 +119,9 @@ class LineReader {
     // whose bytes must stay in the buffer (at most `offset`, where the line being split
     // begins); bytes from there on stay readable through BytesAt. Returns false when the
     // visitor stopped, true at the end of the input; throws what the source throws.
-    // A visitor with `static constexpr bool kFiveDigits = true` is also told whether the line
-    // holds five ASCII digits in a row, as a last argument (found as the lines are split).
+    // A visitor with `static constexpr bool kFiveDigits = true` is also told where in the line
+    // the first five ASCII digits in a row begin (npos where none stand in a row), as a last
+    // argument: found from masks of the digits as the lines are split.
     template <class Visitor>
     bool SplitLines(Visitor& visitor);
     // The buffer's bytes at a source offset kept by SplitLines.
@@ -194,10 +195,11 @@ bool LineReader::SplitLines(Visitor& visitor) {
     constexpr bool kDigits = WantsFiveDigits<Visitor>;
     constexpr std::size_t kBlocksAtOnce = 64;
     std::uint64_t masks[kBlocksAtOnce];
-    // For kDigits: where five digits in a row end, per block; whether one ended in the line
-    // being split before the bytes of the current blocks.
+    // For kDigits: where five digits in a row end, per block; the source offset where the
+    // first of them ends in the line being split, once one is found (else kNone).
+    constexpr std::uint64_t kNone = ~std::uint64_t(0);
     [[maybe_unused]] std::uint64_t runs[kDigits ? kBlocksAtOnce : 1];
-    [[maybe_unused]] bool runBefore = false;
+    [[maybe_unused]] std::uint64_t runEnd = kNone;
     std::size_t start = static_cast<std::size_t>(next_ - base_);  // of the line being split
     std::size_t at = start;  // bytes before `at` have been searched
     std::int64_t index = linesRead_;
@@ -244,7 +246,9 @@ bool LineReader::SplitLines(Visitor& visitor) {
                     } else if (!sourceEnded_) {
                         // Its LF may come with the next read: read on from the CR.
                         if constexpr (kDigits) {
-                            runBefore |= (run & ((std::uint64_t(1) << bit) - 1)) != 0;
+                            const std::uint64_t in = run & ((std::uint64_t(1) << bit) - 1);
+                            if (runEnd == kNone && in != 0)
+                                runEnd = base + from + __builtin_ctzll(in);
                         }
                         at = p;
                         goto more;
@@ -252,12 +256,16 @@ bool LineReader::SplitLines(Visitor& visitor) {
                 }
                 bool stop = false;
                 if constexpr (kDigits) {
-                    const bool fiveDigits =
-                        runBefore || (run & ((std::uint64_t(1) << bit) - 1)) != 0;
+                    std::size_t five = std::string_view::npos;
+                    if ((run & ((std::uint64_t(1) << bit) - 1)) != 0 || runEnd != kNone) {
+                        if (runEnd == kNone) runEnd = base + from + __builtin_ctzll(run);
+                        // The run's first digit: the byte before it is no digit.
+                        five = static_cast<std::size_t>(runEnd - 4 - (base + start));
+                        runEnd = kNone;
+                    }
                     run &= ~((std::uint64_t(2) << bit) - 1);
-                    runBefore = false;
                     stop = !visitor.Line(index, base + start, data + start, data + p, breakLength,
-                                         fiveDigits);
+                                         five);
                 } else {
                     stop = !visitor.Line(index, base + start, data + start, data + p, breakLength);
                 }
@@ -269,7 +277,9 @@ bool LineReader::SplitLines(Visitor& visitor) {
                 ++index;
                 start = p + breakLength;
             }
-            if constexpr (kDigits) runBefore |= run != 0;
+            if constexpr (kDigits) {
+                if (runEnd == kNone && run != 0) runEnd = base + from + __builtin_ctzll(run);
+            }
         }
         at += tail > 0 ? tail : 64 * blocks;
         if (at < filled) continue;
@@ -289,7 +299,9 @@ bool LineReader::SplitLines(Visitor& visitor) {
             bool stop = false;
             if constexpr (kDigits) {
                 stop = !visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0,
-                                     runBefore);
+                                     runEnd == kNone
+                                         ? std::string_view::npos
+                                         : static_cast<std::size_t>(runEnd - 4 - (base_ + start)));
             } else {
                 stop = !visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0);
             }

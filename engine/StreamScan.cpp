@@ -206,7 +206,7 @@ class WindowScan {
         std::uint32_t pendingBreak = 0;
 
         bool Line(std::int64_t j, std::uint64_t offset, const char* begin, const char* end,
-                  std::uint32_t breakLength, bool fiveDigits) {
+                  std::uint32_t breakLength, std::size_t five) {
             const std::string_view line(begin, static_cast<std::size_t>(end - begin));
             if (offset >= rangeEnd) {
                 Decide(&line);  // a line past the range is still the line below its last
@@ -219,8 +219,9 @@ class WindowScan {
             if (j > kLastLineIndex) throw Failure("Overflow");
             scan.starts_[j & (kStartsKept - 1)] = offset;
             if (pending >= 0) Decide(&line);
-            // Most lines hold no five digits in a row, and so no ZIP code: the reader tells.
-            if (fiveDigits && Zip::MayBeStrictZipLine(line)) {
+            // Most lines hold no five digits in a row, and so no ZIP code: the reader tells,
+            // and where the first such digits stand.
+            if (five != std::string_view::npos && Zip::MayBeStrictZipLine(line, five)) {
                 pending = j;
                 pendingLength = line.size();
                 pendingBreak = breakLength;

@@ -67,9 +67,10 @@ bool IsStrictZipLine(const LineContext& context) noexcept;
 // the lines before it in the text as the lines above, and no line below.
 bool hasStrictZipCode(std::string_view text) noexcept;
 
-// What the line alone says, before the lines around it are read: Refused (no context can
-// make it a ZIP line), or Possible. The scans read the context only for possible lines.
-bool MayBeStrictZipLine(std::string_view line) noexcept;
+// What the line alone says, before the lines around it are read: false where no context can
+// make it a ZIP line. The scans read the context only for the others. A caller that knows
+// that no five digits in a row begin before `digitsFrom` says so.
+bool MayBeStrictZipLine(std::string_view line, std::size_t digitsFrom = 0) noexcept;
 
 // The parts of the last line the strict rule reads.
 struct ZipLineParts {
