@@ -357,6 +357,8 @@ struct ZipSpan {
     return n;
 }
 
+bool CleanTail(std::string_view text, std::size_t at, int state);
+
 [[gnu::always_inline]] inline bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
     if (at > 0) {
         const char before = text[at - 1];
@@ -384,6 +386,8 @@ struct ZipSpan {
             } else if (!spaced && (plus > 0 || DashAt(text, q) > 0)) {
                 return false;  // "45402-181", "45402--1817": a number, not a ZIP code
             }
+        } else if (p == end + 1 && DigitsAt(text, p, 4) == 4 && CleanTail(text, p + 4, -1)) {
+            end = p + 4;  // "60606 6306": the +4 after a blank, the last number of the line
         }
     }
     if (end < text.size() && IsAlnum(text[end])) return false;
@@ -576,7 +580,12 @@ Verdict ReadAround(std::string_view line, std::size_t from, const ZipSpan& zip, 
     if (wordEnd > from && line[wordEnd - 1] == ',') wordEnd = SkipSpacesBack(line, wordEnd - 1);
     std::size_t wordStart = WordStart(line, wordEnd);
     if (wordStart < from) wordStart = from;
-    if (!IsCityWord(line.substr(wordStart, wordEnd - wordStart))) return Verdict::Refused;
+    // "233 S Wacker Dr lobby 60606": no city, a delivery line up to the ZIP code.
+    if (!IsCityWord(line.substr(wordStart, wordEnd - wordStart)) &&
+        (wordEnd <= from ||
+         Address::DeliveryLength(line.substr(from, wordEnd - from)) != wordEnd - from)) {
+        return Verdict::Refused;
+    }
     reading.city = CityBefore(line, from, zip.start);
     return Verdict::NeedsDeliveryLine;
 }
