@@ -456,6 +456,19 @@ bool IsUnitWord(std::string_view word) noexcept {
     return In(kUnits, key) || key == "suites" || key == "box" || key == "pmb";
 }
 
+std::size_t NamedStreetLength(std::string_view text) noexcept {
+    if (text.empty() || text.size() > 60) return 0;
+    std::array<Word, 6> words;
+    const std::size_t n = Words(text, words.data(), words.size());
+    if (n < 3 || n > 5 || !In(kDirections, words[0].Key()) || !In(kSuffixes, words[n - 1].Key())) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (words[i].comma || words[i].keyLength == 0 || !IsLetter(text[words[i].start])) return 0;
+    }
+    return words[n - 1].end == text.size() ? text.size() : 0;
+}
+
 bool IsUnitLine(std::string_view text) noexcept {
     text = Trimmed(text);
     if (text.empty() || text.size() > 40) return false;
@@ -488,6 +501,14 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept 
         std::size_t from = 0;
         while (from < before && !IsLetter(line[from]) && !IsDigit(line[from])) ++from;
         std::string_view street = DeliveryIn(line.substr(from), before - from);
+        if (street.empty() && last.city.empty() && last.state.empty()) {
+            // A street without a house number right before a ZIP+4 ("S Wacker Dr 60606 6306").
+            std::size_t end = before;
+            while (end > from && (line[end - 1] == ' ' || line[end - 1] == ',')) --end;
+            if (end > from && NamedStreetLength(line.substr(from, end - from)) > 0) {
+                street = line.substr(from, end - from);
+            }
+        }
         if (street.empty() && !last.city.empty()) {
             // Right before the city, a house number and a name are a street even without a
             // suffix ("925 SW 102ND TE, Pembroke Pines, FL 33025").

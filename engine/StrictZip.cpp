@@ -676,6 +676,15 @@ bool DeliveryNear(const LineContext& context, std::size_t from, std::size_t end)
     return false;
 }
 
+// A street named without a house number right before a ZIP code with its +4 ("S Wacker Dr
+// 60606 6306"): the +4 says it is an address where no number does.
+bool NamedStreetBefore(std::string_view line, std::size_t from, const ZipSpan& zip) {
+    if (zip.end - zip.start < 9) return false;
+    std::size_t end = SkipSpacesBack(line, zip.start);
+    if (end > from && line[end - 1] == ',') end = SkipSpacesBack(line, end - 1);
+    return end > from && Address::NamedStreetLength(line.substr(from, end - from)) > 0;
+}
+
 // The countries a line under an address may name instead of the United States, lower
 // case: the line is then the last of a foreign address.
 constexpr std::array<std::string_view, 62> kOtherCountries = {
@@ -735,6 +744,10 @@ bool Read(const LineContext& context, Reading* out) {
                 break;
             case Verdict::NeedsDeliveryLine:
                 taken = DeliveryNear(context, from, zip.start);
+                if (!taken && NamedStreetBefore(line, from, zip)) {
+                    taken = true;
+                    reading.city = {};  // the words before the ZIP code are the street's
+                }
                 break;
         }
         if (!taken) continue;

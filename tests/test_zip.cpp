@@ -232,6 +232,9 @@ TEST(StrictZipTest, LastLineShapesTakenAndRefusedWithTheLinesAround) {
         // the +4 after a blank, where it ends the line
         {{}, "233 S Wacker Dr 60606 6306", {}, true},
         {{}, "233 S Wacker Dr 60606 6306 rows", {}, false},
+        // a street without a house number, before a ZIP+4 only
+        {{}, "S Wacker Dr 60606 6306", {}, true},
+        {{}, "S Wacker Dr 60606", {}, false},
         // the last line split over two lines: the ZIP line is the anchor
         {{"Boston, MA"}, "02110-1301 USA", {}, true},
         {{"Boston, Massachusetts"}, "02110", {}, true},
@@ -329,6 +332,7 @@ TEST(AddressBlockTest, ReadsTheStreetCityStateAndZipOfEachBlock) {
         {{"233 S Wacker Dr 60606-6306"}, "233 S Wacker Dr", "", "", "", "60606", 0, -1},
         {{"60 East Walton Street, 60611"}, "60 East Walton Street", "", "", "", "60611", 0, -1},
         {{"233 S Wacker Dr 60606 6306"}, "233 S Wacker Dr", "", "", "", "60606", 0, -1},
+        {{"S Wacker Dr 60606 6306"}, "S Wacker Dr", "", "", "", "60606", 0, -1},
         {{"(233 S Wacker Dr lobby 60606)"}, "233 S Wacker Dr lobby", "", "", "", "60606", 0, -1},
         // grids: Utah's streets, Wisconsin's house numbers
         {{"550 S 400 E #3206, Salt Lake City UT 84111"},
