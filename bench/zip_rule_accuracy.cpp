@@ -374,6 +374,19 @@ bool SameText(std::string_view a, std::string_view b) {
     return Lowered(a) == Lowered(b);
 }
 
+// Whether a street starts with its house number, in digits or, as the parser reads a number
+// written as a word ("Nine Park Avenue" is number 9), in a word.
+bool StartsWithNumber(const std::string& street, const std::string& number) {
+    static const char* const kWords[] = {"one", "two",   "three", "four", "five",
+                                         "six", "seven", "eight", "nine", "ten"};
+    if (street.rfind(number, 0) == 0) return true;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string word = std::string(kWords[n - 1]) + ' ';
+        if (number == std::to_string(n) && street.rfind(word, 0) == 0) return true;
+    }
+    return false;
+}
+
 // One set's lines and both rules' scores on them.
 struct Set {
     bool showMisses = false;  // print the strict rule's misses and wrong takes
@@ -430,7 +443,7 @@ struct Set {
                 // no number: a PO box, which the parser does not name as a street
                 ? (expected.number.empty()
                        ? true
-                       : Lowered(street).rfind(Lowered(expected.number), 0) == 0 &&
+                       : StartsWithNumber(Lowered(street), Lowered(expected.number)) &&
                              Lowered(street).find(Lowered(expected.name)) != std::string::npos)
                 : SameText(street, expected.street);
         const bool cityRight = SameText(got.city, expected.city);

@@ -79,6 +79,11 @@ constexpr std::array<std::string_view, 36> kUnits = {
     "rm",        "space", "spc",      "suite",  "ste",      "trailer",   "trlr",       "unit",
     "upper",     "uppr",  "pier",     "slip"};
 
+// The designators that need no number after them (Publication 28, C2: "Lobby", "Rear").
+constexpr std::array<std::string_view, 16> kBareUnits = {
+    "basement", "bsmt", "front",     "frnt", "lobby", "lbby", "lower", "lowr",
+    "office",   "ofc",  "penthouse", "ph",   "rear",  "side", "upper", "uppr"};
+
 constexpr std::array<std::string_view, 16> kDirections = {
     "n",     "s",     "e",    "w",    "ne",        "nw",        "se",        "sw",
     "north", "south", "east", "west", "northeast", "northwest", "southeast", "southwest"};
@@ -156,6 +161,37 @@ bool IsHouseNumber(std::string_view written) {
                        [](char c) { return IsDigit(c) || IsLetter(c) || c == '/'; });
 }
 
+// A house number of a grid of Wisconsin's ("N95W18855", "W180N8085"): a direction's
+// letter and digits, then the crossing direction's letter and digits.
+bool IsGridHouseNumber(std::string_view written) {
+    if (written.size() < 4 || written.size() > 12) return false;
+    const auto axis = [](char c) {
+        c = Lower(c);
+        return c == 'n' || c == 's' ? 1 : c == 'e' || c == 'w' ? 2 : 0;
+    };
+    const int first = axis(written[0]);
+    std::size_t i = 1;
+    while (i < written.size() && IsDigit(written[i])) ++i;
+    if (first == 0 || i == 1 || i + 1 >= written.size()) return false;
+    const int second = axis(written[i]);
+    std::size_t j = i + 1;
+    while (j < written.size() && IsDigit(written[j])) ++j;
+    return second != 0 && second != first && j == written.size();
+}
+
+// A grid's street after a house number ("550 S 400 E", "6641 N 2200 W"): a direction, a
+// number and the crossing direction.
+bool IsGridStreet(const Word* words, std::size_t n) {
+    if (n < 4 || words[1].comma || words[2].comma || !IsNumber(words[2].Key())) return false;
+    const auto axis = [](std::string_view key) {
+        if (key == "n" || key == "s" || key == "north" || key == "south") return 1;
+        if (key == "e" || key == "w" || key == "east" || key == "west") return 2;
+        return 0;
+    };
+    const int first = axis(words[1].Key());
+    return first != 0 && axis(words[3].Key()) == 3 - first;
+}
+
 // A unit's identifier: letters and digits ("4B", "400", "A").
 bool IsUnitId(std::string_view key) {
     if (key.size() == 1) return true;
@@ -172,13 +208,21 @@ std::size_t UnitsAfter(const Word* words, std::size_t n, std::size_t i) {
             i += 2;
         } else if (key.size() > 1 && key[0] == '#' && IsUnitId(key.substr(1))) {
             i += 1;
-        } else if (In(kUnits, key) && i + 1 < n && IsUnitId(words[i + 1].Key())) {
+        } else if ((In(kUnits, key) || key == "suites") && i + 1 < n &&
+                   IsUnitId(words[i + 1].Key())) {
             i += 2;
+            // "Suites 1 & 2", "Suite A and B"
+            if (i + 1 < n && (words[i].keyLength == 0 || words[i].Key() == "and") &&
+                !words[i - 1].comma && IsUnitId(words[i + 1].Key())) {
+                i += 2;
+            }
         } else if ((In(kOrdinals, key) || (key.size() >= 3 && IsDigit(key[0]))) && i + 1 < n &&
                    (words[i + 1].Key() == "floor" || words[i + 1].Key() == "fl")) {
             i += 2;
         } else if ((key == "pmb" || key == "box") && i + 1 < n && IsUnitId(words[i + 1].Key())) {
             i += 2;
+        } else if (In(kBareUnits, key)) {
+            i += 1;
         } else {
             break;
         }
@@ -350,9 +394,15 @@ std::size_t DeliveryLength(std::string_view text) noexcept {
     const std::size_t n = Words(text, words.data(), words.size());
     if (n < 3 || words[0].comma) return IsDigit(text[0]) ? 0 : BoxLength(text);
     const bool numberWord = IsUpperCase(text[0]) && In(kNumberWords, words[0].Key());
-    if (!numberWord) {
+    const std::string_view first = text.substr(words[0].start, words[0].end - words[0].start);
+    if (!numberWord && !IsGridHouseNumber(first)) {
         if (!IsDigit(text[0])) return BoxLength(text);
-        if (!IsHouseNumber(text.substr(words[0].start, words[0].end - words[0].start))) return 0;
+        if (!IsHouseNumber(first)) return 0;
+    }
+    if (IsGridStreet(words.data(), n)) {
+        std::size_t last = 3;
+        if (!words[3].comma) last = std::max(last, UnitsAfter(words.data(), n, 4) - 1);
+        return words[last].end;
     }
     for (std::size_t i = 1; i < n && i <= 8; ++i) {
         const std::string_view key = words[i].Key();
@@ -406,6 +456,19 @@ bool IsUnitWord(std::string_view word) noexcept {
     return In(kUnits, key) || key == "suites" || key == "box" || key == "pmb";
 }
 
+std::size_t NamedStreetLength(std::string_view text) noexcept {
+    if (text.empty() || text.size() > 60) return 0;
+    std::array<Word, 6> words;
+    const std::size_t n = Words(text, words.data(), words.size());
+    if (n < 3 || n > 5 || !In(kDirections, words[0].Key()) || !In(kSuffixes, words[n - 1].Key())) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (words[i].comma || words[i].keyLength == 0 || !IsLetter(text[words[i].start])) return 0;
+    }
+    return words[n - 1].end == text.size() ? text.size() : 0;
+}
+
 bool IsUnitLine(std::string_view text) noexcept {
     text = Trimmed(text);
     if (text.empty() || text.size() > 40) return false;
@@ -437,7 +500,28 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept 
                 : static_cast<std::size_t>(last.city.data() - line.data()) + last.city.size();
         std::size_t from = 0;
         while (from < before && !IsLetter(line[from]) && !IsDigit(line[from])) ++from;
-        const std::string_view street = DeliveryIn(line.substr(from), before - from);
+        std::string_view street = DeliveryIn(line.substr(from), before - from);
+        if (street.empty() && last.city.empty() && last.state.empty()) {
+            // A street without a house number right before a ZIP+4 ("S Wacker Dr 60606 6306").
+            std::size_t end = before;
+            while (end > from && (line[end - 1] == ' ' || line[end - 1] == ',')) --end;
+            if (end > from && NamedStreetLength(line.substr(from, end - from)) > 0) {
+                street = line.substr(from, end - from);
+            }
+        }
+        if (street.empty() && !last.city.empty()) {
+            // Right before the city, a house number and a name are a street even without a
+            // suffix ("925 SW 102ND TE, Pembroke Pines, FL 33025").
+            std::string_view head =
+                line.substr(from, static_cast<std::size_t>(last.city.data() - line.data()) - from);
+            while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+            if (!head.empty() && head.back() == ',') {
+                head.remove_suffix(1);
+                const std::size_t comma = head.rfind(',');
+                const std::size_t start = comma == std::string_view::npos ? 0 : comma + 1;
+                street = DeliveryIn(head.substr(start), head.size() - start, true);
+            }
+        }
         if (!street.empty()) {
             parts.street = street;
             parts.streetLine = 0;

@@ -36,6 +36,10 @@ bool ReadAddress(const Zip::LineContext& context, AddressParts& parts) noexcept;
 // highway contract; the length of that delivery part, or 0.
 std::size_t DeliveryLength(std::string_view text) noexcept;
 
+// A street named without a house number ("S Wacker Dr"): a direction, one to three words
+// of a name and a suffix, the whole text; its length, or 0.
+std::size_t NamedStreetLength(std::string_view text) noexcept;
+
 // Whether a word is a unit designator ("Suite", "Apt.", "Rm"): never a city.
 bool IsUnitWord(std::string_view word) noexcept;
 

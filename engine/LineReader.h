@@ -119,6 +119,9 @@ class LineReader {
     // whose bytes must stay in the buffer (at most `offset`, where the line being split
     // begins); bytes from there on stay readable through BytesAt. Returns false when the
     // visitor stopped, true at the end of the input; throws what the source throws.
+    // A visitor with `static constexpr bool kFiveDigits = true` is also told where in the line
+    // the first five ASCII digits in a row begin (npos where none stand in a row), as a last
+    // argument: found from masks of the digits as the lines are split.
     template <class Visitor>
     bool SplitLines(Visitor& visitor);
     // The buffer's bytes at a source offset kept by SplitLines.
@@ -181,13 +184,22 @@ class LineReader {
 };
 
 template <class Visitor>
+concept WantsFiveDigits = Visitor::kFiveDigits;
+
+template <class Visitor>
 bool LineReader::SplitLines(Visitor& visitor) {
     if (ended_ || count_ != 0) {
         // Lines held already: only the common reading applies (not used that way).
         return ended_;
     }
+    constexpr bool kDigits = WantsFiveDigits<Visitor>;
     constexpr std::size_t kBlocksAtOnce = 64;
     std::uint64_t masks[kBlocksAtOnce];
+    // For kDigits: where five digits in a row end, per block; the source offset where the
+    // first of them ends in the line being split, once one is found (else kNone).
+    constexpr std::uint64_t kNone = ~std::uint64_t(0);
+    [[maybe_unused]] std::uint64_t runs[kDigits ? kBlocksAtOnce : 1];
+    [[maybe_unused]] std::uint64_t runEnd = kNone;
     std::size_t start = static_cast<std::size_t>(next_ - base_);  // of the line being split
     std::size_t at = start;  // bytes before `at` have been searched
     std::int64_t index = linesRead_;
@@ -201,16 +213,30 @@ bool LineReader::SplitLines(Visitor& visitor) {
         std::size_t tail = 0;
         if (blocks > 0) {
             BreakMasks(data + at, blocks, masks);
+            if constexpr (kDigits) DigitMasks(data + at, blocks, runs);
         } else if (left > 0) {
             masks[0] = BreakMaskTail(data + at, left);
+            if constexpr (kDigits) runs[0] = DigitMaskTail(data + at, left);
             blocks = 1;
             tail = left;
         }
+        if constexpr (kDigits) {
+            // The digits of the line's bytes just before `at` (no line's digits run on
+            // across its break).
+            std::uint64_t before = 0;
+            for (std::size_t k = 1; k <= 4 && at >= start + k; ++k) {
+                before |= std::uint64_t(data[at - k] >= '0' && data[at - k] <= '9') << (64 - k);
+            }
+            for (std::size_t b = 0; b < blocks; ++b) runs[b] = FiveDigitEnds(runs[b], before);
+        }
         for (std::size_t b = 0; b < blocks; ++b) {
             std::uint64_t bits = masks[b];
+            [[maybe_unused]] std::uint64_t run = 0;  // its ends in the line being split on
+            if constexpr (kDigits) run = runs[b];
             const std::size_t from = at + 64 * b;
             while (bits != 0) {
-                const std::size_t p = from + static_cast<std::size_t>(__builtin_ctzll(bits));
+                const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+                const std::size_t p = from + bit;
                 bits &= bits - 1;
                 if (p < start) continue;  // the LF of a CR LF
                 std::uint32_t breakLength = 1;
@@ -219,17 +245,40 @@ bool LineReader::SplitLines(Visitor& visitor) {
                         breakLength = data[p + 1] == '\n' ? 2 : 1;
                     } else if (!sourceEnded_) {
                         // Its LF may come with the next read: read on from the CR.
+                        if constexpr (kDigits) {
+                            const std::uint64_t in = run & ((std::uint64_t(1) << bit) - 1);
+                            if (runEnd == kNone && in != 0)
+                                runEnd = base + from + __builtin_ctzll(in);
+                        }
                         at = p;
                         goto more;
                     }
                 }
-                if (!visitor.Line(index, base + start, data + start, data + p, breakLength)) {
+                bool stop = false;
+                if constexpr (kDigits) {
+                    std::size_t five = std::string_view::npos;
+                    if ((run & ((std::uint64_t(1) << bit) - 1)) != 0 || runEnd != kNone) {
+                        if (runEnd == kNone) runEnd = base + from + __builtin_ctzll(run);
+                        // The run's first digit: the byte before it is no digit.
+                        five = static_cast<std::size_t>(runEnd - 4 - (base + start));
+                        runEnd = kNone;
+                    }
+                    run &= ~((std::uint64_t(2) << bit) - 1);
+                    stop = !visitor.Line(index, base + start, data + start, data + p, breakLength,
+                                         five);
+                } else {
+                    stop = !visitor.Line(index, base + start, data + start, data + p, breakLength);
+                }
+                if (stop) {
                     linesRead_ = firstHeld_ = index;
                     next_ = base + start;
                     return false;
                 }
                 ++index;
                 start = p + breakLength;
+            }
+            if constexpr (kDigits) {
+                if (runEnd == kNone && run != 0) runEnd = base + from + __builtin_ctzll(run);
             }
         }
         at += tail > 0 ? tail : 64 * blocks;
@@ -247,9 +296,16 @@ bool LineReader::SplitLines(Visitor& visitor) {
         if (at < filled_) continue;  // a CR that ended the input: a lone CR
         // The input has ended: what is left is its last line, without a line end.
         if (start != filled_ || linesRead_ == 0) {
-            if (!visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0)) {
-                return false;
+            bool stop = false;
+            if constexpr (kDigits) {
+                stop = !visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0,
+                                     runEnd == kNone
+                                         ? std::string_view::npos
+                                         : static_cast<std::size_t>(runEnd - 4 - (base_ + start)));
+            } else {
+                stop = !visitor.Line(index, base_ + start, data_ + start, data_ + filled_, 0);
             }
+            if (stop) return false;
             linesRead_ = firstHeld_ = index + 1;
             next_ = base_ + filled_;
         }

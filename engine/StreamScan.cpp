@@ -95,11 +95,13 @@ class WindowScan {
     // Scans to the end of the input or of the range; returns the number of lines scanned.
     template <class ZipTest>
     std::int64_t Run() {
-        // The strict rule reads the lines around a candidate, which the quick path does not
-        // keep, so it takes the general loop.
-        if constexpr (std::is_same_v<ZipTest, Zip::PlainZipTest>) {
-            if (modeFixed_ && knownAbove_ >= 0 && knownAbove_ < kStartsKept && !yields_) {
-                return RunFixed();
+        if (modeFixed_ && knownAbove_ >= 0 && knownAbove_ < kStartsKept && !yields_) {
+            if constexpr (std::is_same_v<ZipTest, Zip::PlainZipTest>) {
+                FixedVisitor visitor{*this, RangeEnd(), knownAbove_ > 0};
+                return RunFixed(visitor);
+            } else {
+                StrictFixedVisitor visitor{*this, RangeEnd()};
+                return RunFixed(visitor);
             }
         }
         Trap& trap = c_.trap;
@@ -154,7 +156,9 @@ class WindowScan {
     // The scan of a fixed mode of up to three lines above a ZIP line, that has nothing to
     // yield to: the reader splits the lines without holding them, the scan keeps the starts
     // of the last few and hands rows written as lines on in batches.
-    static constexpr std::int64_t kStartsKept = 4;
+    // The strict rule reads up to three lines above a line and the line below it: the
+    // starts of the last eight lines are kept.
+    static constexpr std::int64_t kStartsKept = 8;
     static constexpr std::size_t kBatchBytes = std::size_t(64) << 10;
 
     struct FixedVisitor {
@@ -190,18 +194,101 @@ class WindowScan {
         std::uint64_t KeepFrom(std::uint64_t next) { return scan.KeepFrom(next); }
     };
 
-    std::int64_t RunFixed() {
-        FixedVisitor visitor{
-            *this, range_ != nullptr ? range_->end : std::numeric_limits<std::uint64_t>::max(),
-            knownAbove_ > 0};
+    // The same scan under the strict rule. Whether a line is a ZIP line is known once the
+    // line below it is split: a line that may be one waits for it (`pending`). The lines
+    // its test reads stay in the buffer (StrictKeepFrom): the three lines above it and itself.
+    struct StrictFixedVisitor {
+        static constexpr bool kFiveDigits = true;
+        WindowScan& scan;
+        const std::uint64_t rangeEnd;
+        std::int64_t pending = -1;  // a line that may be a ZIP line, waiting for the line below
+        std::size_t pendingLength = 0;
+        std::uint32_t pendingBreak = 0;
+
+        bool Line(std::int64_t j, std::uint64_t offset, const char* begin, const char* end,
+                  std::uint32_t breakLength, std::size_t five) {
+            const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+            if (offset >= rangeEnd) {
+                Decide(&line);  // a line past the range is still the line below its last
+                return false;
+            }
+            if (breakLength == 0 && scan.range_ != nullptr && begin == end &&
+                j == scan.range_->firstLine && !scan.range_->startsInput) {
+                return false;  // no bytes at all: see OutsideRange above
+            }
+            if (j > kLastLineIndex) throw Failure("Overflow");
+            scan.starts_[j & (kStartsKept - 1)] = offset;
+            if (pending >= 0) Decide(&line);
+            // Most lines hold no five digits in a row, and so no ZIP code: the reader tells,
+            // and where the first such digits stand.
+            if (five != std::string_view::npos && Zip::MayBeStrictZipLine(line, five)) {
+                pending = j;
+                pendingLength = line.size();
+                pendingBreak = breakLength;
+            }
+            return true;
+        }
+        // Tests the waiting line with the line below it (none at the end of the input) and
+        // sends its window when it is a ZIP line.
+        void Decide(const std::string_view* below) {
+            if (pending < 0) return;
+            const std::int64_t j = pending;
+            pending = -1;
+            const std::uint64_t start = scan.starts_[j & (kStartsKept - 1)];
+            Zip::LineContext context;
+            context.line = std::string_view(scan.reader_.BytesAt(start), pendingLength);
+            for (std::int64_t i = j - 1; i >= scan.first_ && context.aboveCount < 3; --i) {
+                const std::string_view above = scan.HeldLine(i);
+                if (Zip::IsBlankForAddress(above)) break;
+                context.above[static_cast<std::size_t>(context.aboveCount++)] = above;
+            }
+            if (below != nullptr) {
+                context.below = *below;
+                context.hasBelow = true;
+            }
+            if (Zip::IsStrictZipLine(context)) {
+                scan.SendFixed(j, context.line, start + pendingLength + pendingBreak);
+            }
+        }
+        std::uint64_t KeepFrom(std::uint64_t next) { return scan.StrictKeepFrom(next); }
+    };
+
+    std::uint64_t RangeEnd() const {
+        return range_ != nullptr ? range_->end : std::numeric_limits<std::uint64_t>::max();
+    }
+
+    template <class Visitor>
+    std::int64_t RunFixed(Visitor& visitor) {
         try {
-            reader_.SplitLines(visitor);
+            if (reader_.SplitLines(visitor)) {
+                if constexpr (std::is_same_v<Visitor, StrictFixedVisitor>) visitor.Decide(nullptr);
+            }
         } catch (...) {
             Flush();  // the rows before the failure are sent first, as they would have been
             throw;
         }
         Flush();
         return reader_.FirstHeld() - first_;
+    }
+
+    // Line i of the fixed scan, from the starts kept and the buffer: line i + 1 has been
+    // split, and the bytes of line i were kept.
+    std::string_view HeldLine(std::int64_t i) const {
+        const std::uint64_t from = starts_[i & (kStartsKept - 1)];
+        const std::uint64_t to = starts_[(i + 1) & (kStartsKept - 1)];
+        const char* begin = reader_.BytesAt(from);
+        const char* end = reader_.BytesAt(to) - 1;  // the break's last byte
+        if (*end == '\n' && end > begin && end[-1] == '\r') --end;
+        return {begin, static_cast<std::size_t>(end - begin)};
+    }
+
+    // The strict scan keeps the four lines before the one being split (FirstHeld; it begins
+    // at `next`): a line waiting for the line below and the three above it, which hold every
+    // window of one to three lines.
+    std::uint64_t StrictKeepFrom(std::uint64_t next) const {
+        const std::int64_t nextLine = reader_.FirstHeld();
+        const std::int64_t from = std::max(first_, nextLine - 4);
+        return from >= nextLine ? next : starts_[from & (kStartsKept - 1)];
     }
 
     // The source offset from which the lines a later window may take must stay in the
@@ -233,13 +320,7 @@ class WindowScan {
             }
         } else {
             for (std::int64_t i = s; i < j; ++i) {
-                const std::uint64_t from = starts_[i & (kStartsKept - 1)];
-                const std::uint64_t to = starts_[(i + 1) & (kStartsKept - 1)];
-                const char* begin = reader_.BytesAt(from);
-                const char* end = reader_.BytesAt(to) - 1;  // the break's last byte
-                if (*end == '\n' && end > begin && end[-1] == '\r') --end;
-                Emit(std::string_view(begin, static_cast<std::size_t>(end - begin)),
-                     {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
+                Emit(HeldLine(i), {static_cast<std::uint64_t>(i) + 1, anchor, i == s});
             }
         }
         Emit(line, {anchor, anchor, s == j});

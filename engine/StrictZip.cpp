@@ -262,7 +262,7 @@ constexpr std::array<Alternate, 37> kAlternates = {{
 // The codes written with periods ("N.Y.", "D.C."): those of names of two words or more.
 constexpr std::string_view kDottedCodes = "NH NJ NM NY NC ND RI SC SD WV DC PR VI";
 
-int CodeIndex(char a, char b) {
+[[gnu::always_inline]] inline int CodeIndex(char a, char b) {
     if (!IsLetter(a) || !IsLetter(b)) return -1;
     return kCodeIndex[(Lower(a) - 'a') * 26 + (Lower(b) - 'a')] - 1;
 }
@@ -333,14 +333,14 @@ int StateEndingAt(std::string_view text, std::size_t end, std::uint64_t prefixSt
 // How a ZIP code is written at `at`: false when it is no ZIP code there. It starts a word
 // (no letter or digit before it, and no number joined to it by a hyphen or a period).
 struct ZipSpan {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    char digits[10] = {};  // five, or nine with the +4
+    std::size_t start;  // the first of its five digits
+    std::size_t end;    // after its last digit (the +4's where it has one)
+    int prefix;         // its first three digits' number
 };
 
 // A dash between the ZIP code and its +4: the hyphen, the en dash and the figure dash (in
 // UTF-8, and the en dash of Windows-1252). Its length at `at`, or 0.
-std::size_t DashAt(std::string_view text, std::size_t at) {
+[[gnu::always_inline]] inline std::size_t DashAt(std::string_view text, std::size_t at) {
     if (at >= text.size()) return 0;
     if (text[at] == '-' || text[at] == '\x96') return 1;
     if (at + 2 < text.size() && text[at] == '\xe2' && text[at + 1] == '\x80' &&
@@ -350,13 +350,16 @@ std::size_t DashAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-std::size_t DigitsAt(std::string_view text, std::size_t at, std::size_t most) {
+[[gnu::always_inline]] inline std::size_t DigitsAt(std::string_view text, std::size_t at,
+                                                   std::size_t most) {
     std::size_t n = 0;
     while (at + n < text.size() && IsDigit(text[at + n]) && n <= most) ++n;
     return n;
 }
 
-bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
+bool CleanTail(std::string_view text, std::size_t at, int state);
+
+[[gnu::always_inline]] inline bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
     if (at > 0) {
         const char before = text[at - 1];
         if (IsAlnum(before)) return false;
@@ -367,7 +370,6 @@ bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
     }
     const std::size_t run = DigitsAt(text, at, 9);
     if (run != 5 && run != 9) return false;
-    for (std::size_t i = 0; i < run; ++i) zip.digits[i] = text[at + i];
     std::size_t end = at + run;
     if (run == 5) {
         // The +4: a dash, maybe with spaces around it.
@@ -380,21 +382,23 @@ bool ReadZipAt(std::string_view text, std::size_t at, ZipSpan& zip) {
             while (q < text.size() && q - (p + dash) < 2 && text[q] == ' ') ++q;
             const std::size_t plus = DigitsAt(text, q, 4);
             if (plus == 4 && (q + 4 == text.size() || !IsAlnum(text[q + 4]))) {
-                for (std::size_t i = 0; i < 4; ++i) zip.digits[5 + i] = text[q + i];
                 end = q + 4;
             } else if (!spaced && (plus > 0 || DashAt(text, q) > 0)) {
                 return false;  // "45402-181", "45402--1817": a number, not a ZIP code
             }
+        } else if (p == end + 1 && DigitsAt(text, p, 4) == 4 && CleanTail(text, p + 4, -1)) {
+            end = p + 4;  // "60606 6306": the +4 after a blank, the last number of the line
         }
     }
     if (end < text.size() && IsAlnum(text[end])) return false;
     zip.start = at;
     zip.end = end;
+    zip.prefix = (text[at] - '0') * 100 + (text[at + 1] - '0') * 10 + (text[at + 2] - '0');
     return true;
 }
 
 int PrefixOf(const ZipSpan& zip) {
-    return (zip.digits[0] - '0') * 100 + (zip.digits[1] - '0') * 10 + (zip.digits[2] - '0');
+    return zip.prefix;
 }
 
 // The start of a line's text after blanks and the marks that open a comment or a quote
@@ -576,9 +580,35 @@ Verdict ReadAround(std::string_view line, std::size_t from, const ZipSpan& zip, 
     if (wordEnd > from && line[wordEnd - 1] == ',') wordEnd = SkipSpacesBack(line, wordEnd - 1);
     std::size_t wordStart = WordStart(line, wordEnd);
     if (wordStart < from) wordStart = from;
-    if (!IsCityWord(line.substr(wordStart, wordEnd - wordStart))) return Verdict::Refused;
+    // "233 S Wacker Dr lobby 60606": no city, a delivery line up to the ZIP code.
+    if (!IsCityWord(line.substr(wordStart, wordEnd - wordStart)) &&
+        (wordEnd <= from ||
+         Address::DeliveryLength(line.substr(from, wordEnd - from)) != wordEnd - from)) {
+        return Verdict::Refused;
+    }
     reading.city = CityBefore(line, from, zip.start);
     return Verdict::NeedsDeliveryLine;
+}
+
+// What ReadAround refuses first, read cheaply: a prefix the Postal Service does not assign,
+// or a state's two-letter code right before the ZIP code ("Salem, OR 52689") that the
+// prefix does not serve. Most lines with a five-digit number that no line around can make
+// a ZIP line are refused so. False where ReadAround must read on.
+bool QuicklyRefused(std::string_view line, std::size_t from, const ZipSpan& zip) {
+    const std::uint64_t prefixStates = kPrefixStates[static_cast<std::size_t>(zip.prefix)];
+    if (prefixStates == 0) return true;
+    // As ReadAround reads it: blanks, one comma, period or hyphen, blanks.
+    std::size_t b = zip.start;
+    while (b > 0 && line[b - 1] == ' ') --b;
+    if (b > from && (line[b - 1] == ',' || line[b - 1] == '-' || line[b - 1] == '.')) {
+        --b;
+        while (b > 0 && line[b - 1] == ' ') --b;
+    }
+    // A word of two letters (StateEndingAt's word: no letter, digit or period before it).
+    if (b < from + 2 || !IsLetter(line[b - 1]) || !IsLetter(line[b - 2])) return false;
+    if (b > 2 && (IsAlnum(line[b - 3]) || line[b - 3] == '.')) return false;
+    const int state = CodeIndex(line[b - 2], line[b - 1]);
+    return state >= 0 && (prefixStates >> state & 1) == 0;
 }
 
 // The ZIP codes of a line, the last ones (at most 8), left to right.
@@ -587,13 +617,13 @@ struct Candidates {
     std::size_t count = 0;  // found in all; the last min(count, 8) are kept
 };
 
-void FindZips(std::string_view line, Candidates& found) {
+// From `at` on: no ZIP code begins before it, and no digit stands right before it.
+void FindZips(std::string_view line, Candidates& found, std::size_t at = 0) {
     found.count = 0;
     const std::size_t size = line.size();
     // Five digits in a row hold the fifth character of any five characters they start in:
     // test every fifth character, and look around only at a digit. Before `at` stands no
     // digit (or the line's start).
-    std::size_t at = 0;
     while (at + 5 <= size) {
         if (!IsDigit(line[at + 4])) {
             at += 5;
@@ -644,6 +674,15 @@ bool DeliveryNear(const LineContext& context, std::size_t from, std::size_t end)
         if (Address::DeliveryLength(above.substr(TextStart(above))) > 0) return true;
     }
     return false;
+}
+
+// A street named without a house number right before a ZIP code with its +4 ("S Wacker Dr
+// 60606 6306"): the +4 says it is an address where no number does.
+bool NamedStreetBefore(std::string_view line, std::size_t from, const ZipSpan& zip) {
+    if (zip.end - zip.start < 9) return false;
+    std::size_t end = SkipSpacesBack(line, zip.start);
+    if (end > from && line[end - 1] == ',') end = SkipSpacesBack(line, end - 1);
+    return end > from && Address::NamedStreetLength(line.substr(from, end - from)) > 0;
 }
 
 // The countries a line under an address may name instead of the United States, lower
@@ -705,6 +744,10 @@ bool Read(const LineContext& context, Reading* out) {
                 break;
             case Verdict::NeedsDeliveryLine:
                 taken = DeliveryNear(context, from, zip.start);
+                if (!taken && NamedStreetBefore(line, from, zip)) {
+                    taken = true;
+                    reading.city = {};  // the words before the ZIP code are the street's
+                }
                 break;
         }
         if (!taken) continue;
@@ -738,7 +781,7 @@ void FillParts(const Reading& reading, const LineContext& context, ZipLineParts&
     parts.city = reading.city;
     parts.cityLine = reading.cityLine;
     parts.zip = context.line.substr(reading.zip.start, reading.zip.end - reading.zip.start);
-    for (std::size_t i = 0; i < 5; ++i) parts.zip5[i] = reading.zip.digits[i];
+    for (std::size_t i = 0; i < 5; ++i) parts.zip5[i] = parts.zip[i];
     parts.zip5[5] = '\0';
 }
 
@@ -748,18 +791,17 @@ bool IsStrictZipLine(const LineContext& context) noexcept {
     return Read(context, nullptr);
 }
 
-bool MayBeStrictZipLine(std::string_view line) noexcept {
+bool MayBeStrictZipLine(std::string_view line, std::size_t digitsFrom) noexcept {
     Candidates found;
-    FindZips(line, found);
+    FindZips(line, found, std::min(digitsFrom, line.size()));
     if (found.count == 0) return false;
     const std::size_t from = TextStart(line);
     const std::size_t kept = std::min(found.count, found.spans.size());
     for (std::size_t k = 0; k < kept; ++k) {
         const ZipSpan& zip = found.spans[(found.count - 1 - k) % found.spans.size()];
+        if (zip.start < from || QuicklyRefused(line, from, zip)) continue;
         Reading reading;
-        if (zip.start >= from && ReadAround(line, from, zip, reading) != Verdict::Refused) {
-            return true;
-        }
+        if (ReadAround(line, from, zip, reading) != Verdict::Refused) return true;
     }
     return false;
 }

@@ -47,7 +47,8 @@ LineContext ContextAt(const Lines& lines, std::size_t j) {
 
 // The strict rule: a line that ends an address, the last line as people write it. It holds
 // a US ZIP code (5 digits, 5+4 with a hyphen, an en dash, a figure dash or spaces around the
-// hyphen, or 9 digits) whose first three digits the Postal Service assigns, and
+// hyphen, or with a blank before a +4 that ends the line, or 9 digits) whose first three
+// digits the Postal Service assigns, and
 //   - before it a state (its USPS code in any case, with dots "N.Y.", a common alternate
 //     "Mich.", "Calif.", "Tx", or its full name), with a comma, a period, a hyphen or no
 //     blank between ("NY, 10017", "Tx - 78755", "MICH.49423"), the prefix being one that
@@ -59,7 +60,8 @@ LineContext ContextAt(const Lines& lines, std::size_t j) {
 //     above "02110-1301 USA");
 //   - or no state, "City, ZIP" or "CITY ZIP", where a delivery line (a house number and a
 //     street, a PO box, a rural route) stands on the line or on one of the two lines above
-//     it; never a company's name ("... LLC, 16444").
+//     it, or a delivery line right before the ZIP code ("233 S Wacker Dr lobby 60606");
+//     never a company's name ("... LLC, 16444").
 // The line below must not name another country ("Paris, France."). Bounded work per line.
 bool IsStrictZipLine(const LineContext& context) noexcept;
 
@@ -67,9 +69,10 @@ bool IsStrictZipLine(const LineContext& context) noexcept;
 // the lines before it in the text as the lines above, and no line below.
 bool hasStrictZipCode(std::string_view text) noexcept;
 
-// What the line alone says, before the lines around it are read: Refused (no context can
-// make it a ZIP line), or Possible. The scans read the context only for possible lines.
-bool MayBeStrictZipLine(std::string_view line) noexcept;
+// What the line alone says, before the lines around it are read: false where no context can
+// make it a ZIP line. The scans read the context only for the others. A caller that knows
+// that no five digits in a row begin before `digitsFrom` says so.
+bool MayBeStrictZipLine(std::string_view line, std::size_t digitsFrom = 0) noexcept;
 
 // The parts of the last line the strict rule reads.
 struct ZipLineParts {

@@ -1,7 +1,7 @@
 // Reader and scan in all ten modes, and the address parts of the strict rule's ZIP lines.
 // The first byte picks the mode, the second the count typed into the box of modes 4 and 7
-// (-8..7); the rest is the file. The line-break masks of every form the processor has and
-// the last word's test are checked against plain code.
+// (-8..7); the rest is the file. The line-break and digit masks of every form the processor
+// has and the last word's test are checked against plain code.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +75,31 @@ void CheckBreakMasks(std::string_view bytes) {
         if (ends(64 * blocks, 64 * blocks + i)) last |= std::uint64_t(1) << i;
     }
     Check(BreakMaskTail(bytes.data() + 64 * blocks, tail) == last);
+
+    // The digits' masks, and where five digits in a row end, against the bytes.
+    const auto digit = [&](std::size_t at) { return bytes[at] >= '0' && bytes[at] <= '9'; };
+    std::fill(plain.begin(), plain.end(), 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        for (std::size_t i = 0; i < 64; ++i) plain[b] |= std::uint64_t(digit(64 * b + i)) << i;
+    }
+    for (const BreakMasksFunction form :
+         {DigitMasksPlain(), DigitMasksSse2(), DigitMasksAvx2(), &DigitMasks}) {
+        if (form == nullptr) continue;
+        std::fill(got.begin(), got.end(), 0);
+        form(bytes.data(), blocks, got.data());
+        Check(got == plain);
+    }
+    plain[blocks] = DigitMaskTail(bytes.data() + 64 * blocks, tail);
+    std::uint64_t before = 0;
+    for (std::size_t b = 0; b <= blocks; ++b) {
+        const std::uint64_t ends = FiveDigitEnds(plain[b], before);
+        for (std::size_t i = 0; i < 64 && 64 * b + i < bytes.size(); ++i) {
+            const std::size_t at = 64 * b + i;
+            const bool run = at >= 4 && digit(at) && digit(at - 1) && digit(at - 2) &&
+                             digit(at - 3) && digit(at - 4);
+            Check(((ends >> i) & 1) == std::uint64_t(run));
+        }
+    }
 }
 
 }  // namespace
