@@ -1,14 +1,16 @@
-// Drives the real window under the offscreen platform over one large file: the run to its
-// "Done.", both saves, the clipboard copy and Clear Results, each timed, with the peak
-// memory and what the results list holds.
+// Drives the real window under the offscreen platform over one large file (or a folder's files):
+// the run to its "Done.", both saves, the clipboard copy and Clear Results, each timed, with the
+// peak memory and what the results list holds.
 //
 //   window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] [--run-only]
-//                [--linger SECONDS] [FILE]
+//                [--stop-after SECONDS] [--linger SECONDS] [FILE or FOLDER]
 //
 // --copy-rows N copies a list of N short rows instead of the run's rows.
 // --run-only stops after the run (the saves, the copy and the clears are skipped), for
 // timing and profiling the run alone. --linger keeps the window open and answering for
 // that long after the run, to look at it (on a real display: QT_QPA_PLATFORM=xcb).
+// --stop-after presses Escape that many seconds into the run and tells how long the run took
+// to stop. Every run tells the longest time the window went without answering.
 //
 // Without FILE, a corpus of --size bytes (default 200M) is generated, in a child process so
 // that its text does not count towards this process's peak memory.
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,8 +33,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/CorpusGenerator.h"
 #include "platform/PosixFileSystem.h"
@@ -157,6 +162,7 @@ int main(int argc, char** argv) {
     long copyRows = 0;
     bool runOnly = false;
     double linger = 0;
+    double stopAfter = -1;
     std::size_t size = std::size_t(200) << 20;
     std::string input;
     for (int i = 1; i < argc; ++i) {
@@ -171,6 +177,9 @@ int main(int argc, char** argv) {
             copyRows = std::atol(argv[++i]);
         } else if (arg == "--linger" && i + 1 < argc) {
             linger = std::atof(argv[++i]);
+        } else if (arg == "--stop-after" && i + 1 < argc) {
+            stopAfter = std::atof(argv[++i]);
+            runOnly = true;
         } else if (arg == "--run-only") {
             runOnly = true;
         } else if (!arg.empty() && arg[0] != '-') {
@@ -178,7 +187,8 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: window_bench [--mode N] [--size BYTES[K|M|G]] [--clear-rows N] "
-                         "[--copy-rows N] [--run-only] [--linger SECONDS] [FILE]\n");
+                         "[--copy-rows N] [--run-only] [--stop-after SECONDS] [--linger SECONDS] "
+                         "[FILE]\n");
             return 2;
         }
     }
@@ -230,8 +240,23 @@ int main(int argc, char** argv) {
     };
 
     click(QStringLiteral("Option%1").arg(mode));
-    window.Inputs().Append(input);
-    std::printf("window_bench: mode %d, %s, %.0f bytes\n", mode, input.c_str(), FileBytes(input));
+    // A folder's files are listed in their name order, as a list of many small files.
+    double inputBytes = 0;
+    if (std::filesystem::is_directory(input)) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(input)) {
+            if (entry.is_regular_file()) names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            window.Inputs().Append(name);
+            inputBytes += FileBytes(name);
+        }
+    } else {
+        window.Inputs().Append(input);
+        inputBytes = FileBytes(input);
+    }
+    std::printf("window_bench: mode %d, %s, %.0f bytes\n", mode, input.c_str(), inputBytes);
 
     // How often the results list and the progress bar are drawn during the run.
     PaintCounter listPaints, barPaints;
@@ -242,14 +267,47 @@ int main(int argc, char** argv) {
         bar->installEventFilter(&barPaints);
     }
 
+    // How long the window went without answering a timer due every 5 ms during the run; with
+    // --stop-after, Escape is pressed that long into the run, and the time until the run
+    // has ended is taken.
+    Clock::duration longestGap{};
+    Clock::time_point lastTick{};
+    QTimer runTicker;
+    runTicker.setInterval(5);
+    QObject::connect(&runTicker, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    Clock::time_point escapeAt{};
+    QTimer escape;
+    escape.setSingleShot(true);
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        escapeAt = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
+    });
+    if (stopAfter >= 0) escape.start(int(stopAfter * 1000));
+
     const double before = ResidentBytes();
     const Clock::time_point start = Clock::now();
+    runTicker.start();
+    lastTick = Clock::now();
     click(QStringLiteral("PushButton2"));
-    if (dialogs.lastMessage != "Done.") {
-        std::fprintf(stderr, "window_bench: the run ended without \"Done.\"\n");
+    runTicker.stop();
+    const bool stopped = stopAfter >= 0 && dialogs.lastMessage.starts_with("Stopped.");
+    if (dialogs.lastMessage != "Done." && !stopped) {
+        std::fprintf(stderr, "window_bench: the run ended with \"%s\"\n",
+                     dialogs.lastMessage.c_str());
         return 1;
     }
     const double runSeconds = Seconds(dialogs.messageAt - start);
+    std::printf("answering:       longest wait for the window during the run %.0f ms\n",
+                Seconds(longestGap) * 1e3);
+    if (stopped) {
+        std::printf("stop:            Escape at %.3f s, run ended %.0f ms later\n",
+                    Seconds(escapeAt - start), Seconds(dialogs.messageAt - escapeAt) * 1e3);
+    }
     const int listPaintsInRun = listPaints.paints;
     const int barPaintsInRun = barPaints.paints;
     QApplication::processEvents();

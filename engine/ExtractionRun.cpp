@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,7 +138,17 @@ double ExtractionRun::ProgressPercent() const {
     if (current_ != nullptr) {
         const std::optional<std::uint64_t> size = current_->SizeHint();
         if (size && *size > 0) {
-            const double share = std::min(1.0, double(current_->Offset()) / double(*size));
+            // How far the scan is, rather than how far it has read ahead.
+            // (A source read whole stands at its start; an archive's member counts in its
+            // own offsets, where the archive's are taken.)
+            const bool told =
+                scanned_ == current_ && scannedOffset_ != std::numeric_limits<std::uint64_t>::max();
+            const std::uint64_t at = told ? scannedOffset_ : current_->Offset();
+            double share = std::min(1.0, double(at) / double(*size));
+            // When every ZIP line takes all lines below it, the rows are the work: with ZIP
+            // lines spread evenly, those before the share x of the file have written about
+            // 1 - (1 - x)^2 of the file's rows.
+            if (allBelow_) share = 1.0 - (1.0 - share) * (1.0 - share);
             done += share * double(weightCurrent_);
         }
     }
@@ -199,6 +210,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             ExtractionRun& run;
             ~Current() {
                 run.current_ = nullptr;
+                run.scanned_ = nullptr;
                 run.weightDone_ += run.weightCurrent_;
                 run.weightCurrent_ = 0;
             }
@@ -210,25 +222,31 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
              [&] { host_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path)); });
         trap(120, [&] { host_.Yield(); });
         trap(122, [&] { host_.SetBusyPointer(true); });
+        // The window shows which scan it reads, page by page, and stays responsive.
+        const ScanShown showScan = [&](const std::string& name, int page, bool first) {
+            if (readingScan_) readingScan_(name, page, first);
+            std::string text = kReadingScanPrefix + Main::GetFileNameFromPath(name);
+            if (page > 1) text += ", page " + std::to_string(page);
+            host_.SetProgressText(text);
+            host_.Yield();
+        };
         const bool opened = trap(124, [&] {
             host_.BeginFile(i, path);
             InputOptions options;
             options.streams = host_.ReadsStreams() && !host_.InputListed(i);
             options.documents = readDocuments_;
             options.ocr = readScans_;
-            // The window shows which scan it reads, page by page, and stays responsive.
-            options.readingScan = [&](const std::string& name, int page, bool first) {
-                if (readingScan_) readingScan_(name, page, first);
-                std::string text = kReadingScanPrefix + Main::GetFileNameFromPath(name);
-                if (page > 1) text += ", page " + std::to_string(page);
-                host_.SetProgressText(text);
-                host_.Yield();
-            };
             options.takesMember = takesMember_;
             options.outputs = outputs_;
-            source = opener_ ? opener_(path)
-                             : OpenInput(
-                                   path, options, [&] { host_.Yield(); }, &folder);
+            if (opener_) {
+                source = opener_(path);
+            } else if (host_.ConvertsAside()) {
+                source = OpenAside(path, std::move(options), showScan);
+            } else {
+                options.readingScan = showScan;
+                source = OpenInput(
+                    path, options, [&] { host_.Yield(); }, &folder);
+            }
         });
         if (opened && source) trap(124, [&] { ThrowNotice(*source); });
         trap(126, [&] { host_.Yield(); });
@@ -237,9 +255,24 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
         trap(128, [&] {
             paragraphMode = host_.IsOption6Selected();
             if (host_.Modes().StrictZip()) rule = ZipRule::Strict;
+            allBelow_ = host_.Modes().SelectedOption() == kAllBelowOption;
         });
         current_ = source.get();
         if (!opened || !source) continue;
+        // An archive's members are reached and converted aside as well; the step works on
+        // the archive this thread holds, so a stop waits for it to end.
+        StepRunner aside;
+        if (steps_ && host_.ConvertsAside()) {
+            aside = [&](const std::function<void()>& step) {
+                steps_->Run(
+                    step,
+                    [&] {
+                        ShowScanPage(showScan);
+                        host_.Yield();
+                    },
+                    false);
+            };
+        }
         bool read = true;
         ReadInput(
             *source, trap,
@@ -247,14 +280,60 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
                 reporter.StartFile();
                 trap(124, [&] { host_.BeginFile(i, member); });
             },
-            [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; });
+            [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; },
+            aside);
         if (read) ++filesRead_;
     }
     trap(116, [&] { host_.SetProgressValue(ProgressPercent()); });
 }
 
+std::unique_ptr<LineSource> ExtractionRun::OpenAside(const std::string& path, InputOptions options,
+                                                     const ScanShown& shown) {
+    if (!steps_) steps_ = std::make_unique<StepThread>();
+    StepThread& steps = *steps_;
+    {
+        std::lock_guard<std::mutex> lock(scanPageMutex_);
+        scanPage_ = {};
+    }
+    options.readingScan = [this](const std::string& name, int page, bool first) {
+        std::lock_guard<std::mutex> lock(scanPageMutex_);
+        scanPage_ = {name, page, first || scanPage_.first, true};
+    };
+    // The step owns its path, options and result: a stopped run leaves it to end on its
+    // own (at its next page or part) and drops what it made.
+    auto opened = std::make_shared<std::unique_ptr<LineSource>>();
+    steps.Run(
+        [this, &steps, opened, path, options = std::move(options)] {
+            *opened = OpenInput(
+                path, options,
+                [&steps] {
+                    if (steps.StopAsked()) throw OperationStopped();
+                },
+                &stepFolder_);
+        },
+        [&] {
+            ShowScanPage(shown);
+            host_.Yield();
+        },
+        true);
+    return std::move(*opened);
+}
+
+void ExtractionRun::ShowScanPage(const ScanShown& shown) {
+    ScanPage page;
+    {
+        std::lock_guard<std::mutex> lock(scanPageMutex_);
+        if (!scanPage_.fresh) return;
+        page = std::exchange(scanPage_, ScanPage{});
+    }
+    shown(page.name, page.page, page.first);
+}
+
 bool ExtractionRun::Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap) {
     ScanContext context{host_.Modes(), host_, host_, trap, rule};
+    scanned_ = &source;
+    scannedOffset_ = std::numeric_limits<std::uint64_t>::max();  // until the scan tells
+    context.scannedOffset = &scannedOffset_;
     if (const std::optional<std::uint64_t> size = source.SizeHint()) host_.ExpectFileBytes(*size);
     return ScanInput(source, paragraphMode, context, limits_);
 }

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/LineSource.h"
 #include "engine/ModeSource.h"
+#include "engine/OpenInput.h"
 #include "engine/Scan.h"
+#include "engine/StepThread.h"
 #include "window/ErrorReport.h"
 
 namespace tarnwell {
@@ -45,6 +48,10 @@ class ExtractionHost : public RowSink, public Yielder {
     // line's standard error); otherwise the run counts them and names them once in its
     // final message, instead of a box per file.
     virtual bool ReportsNoticesEach() const { return false; }
+    // Whether documents are opened and converted (and an archive's members reached) on a
+    // thread of their own while the run's thread keeps yielding, so that a host with an
+    // event loop answers during a long conversion; otherwise on the run's thread.
+    virtual bool ConvertsAside() const { return false; }
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";
@@ -110,11 +117,17 @@ class ExtractionRun {
     void SetOpener(Opener opener) { opener_ = std::move(opener); }
 
   private:
+    using ScanShown = std::function<void(const std::string& name, int page, bool first)>;
     void ProcessFiles(Trap& trap);
     // Each listed file's weight in the progress (index 1 to n), and their total.
     void WeighFiles(int n, std::vector<std::uint64_t>& weights);
     // False when reading failed part-way (reported, the file's rows taken back).
     bool Scan(LineSource& source, bool paragraphMode, ZipRule rule, Trap& trap);
+    // Opens `path` on the step thread, showing the scan pages it reads meanwhile.
+    std::unique_ptr<LineSource> OpenAside(const std::string& path, InputOptions options,
+                                          const ScanShown& shown);
+    // Shows the last scan page the step thread has begun, if it is new.
+    void ShowScanPage(const ScanShown& shown);
 
     ExtractionHost& host_;
     StreamLimits limits_;
@@ -129,12 +142,28 @@ class ExtractionRun {
     std::uint64_t weightDone_ = 0;         // files before the current one
     std::uint64_t weightCurrent_ = 0;      // the current file
     const LineSource* current_ = nullptr;  // the current file's source while it is scanned
+    const LineSource* scanned_ = nullptr;  // the source scanned last
+    std::uint64_t scannedOffset_ = 0;      // where its scan stands
+    bool allBelow_ = false;                // the current file's mode takes all lines below
     int binarySkipped_ = 0;
     int filesFailed_ = 0;
     bool readDocuments_ = true;
     const OutputFiles* outputs_ = nullptr;
     bool readScans_ = true;
     std::function<void(const std::string& name, int page, bool first)> readingScan_;
+    // Used on the step thread only: the folder of the last file it opened.
+    FolderHandle stepFolder_;
+    // The scan page the step thread has begun, for the run's thread to show.
+    struct ScanPage {
+        std::string name;
+        int page = 0;
+        bool first = false;
+        bool fresh = false;
+    };
+    std::mutex scanPageMutex_;
+    ScanPage scanPage_;
+    // Last: it ends the steps still going (a stopped conversion) before the above go.
+    std::unique_ptr<StepThread> steps_;
 };
 
 }  // namespace tarnwell

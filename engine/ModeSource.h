@@ -50,5 +50,7 @@ inline bool IsBelowGroup(int option) {
 }
 
 inline constexpr int kParagraphOption = 6;
+// The mode whose window is every line below its ZIP line.
+inline constexpr int kAllBelowOption = 10;
 
 }  // namespace tarnwell

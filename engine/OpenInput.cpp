@@ -543,16 +543,25 @@ void ThrowNotice(LineSource& source) {
 
 void ReadInput(LineSource& source, Trap& trap,
                const std::function<void(const std::string& name)>& begin,
-               const std::function<void(LineSource& source)>& scan) {
+               const std::function<void(LineSource& source)>& scan, const StepRunner& aside) {
     MemberList* members = source.Members();
     if (!members) {
         scan(source);
         return;
     }
+    const auto step = [&](const std::function<void()>& work) {
+        if (aside) {
+            aside(work);
+        } else {
+            work();
+        }
+    };
     for (;;) {
         std::string name;
+        bool more = false;
         try {
-            if (!members->Next(name)) return;
+            step([&] { more = members->Next(name); });
+            if (!more) return;
         } catch (const OperationAbandoned&) {
             throw;
         } catch (...) {
@@ -562,9 +571,9 @@ void ReadInput(LineSource& source, Trap& trap,
         }
         begin(name);
         std::unique_ptr<LineSource> member;
-        trap(kReadStatement, [&] { member = members->Open(); });
+        trap(kReadStatement, [&] { step([&] { member = members->Open(); }); });
         if (member) trap(kReadStatement, [&] { ThrowNotice(*member); });
-        if (member) ReadInput(*member, trap, begin, scan);
+        if (member) ReadInput(*member, trap, begin, scan, aside);
     }
 }
 

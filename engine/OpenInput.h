@@ -81,9 +81,11 @@ void ThrowNotice(LineSource& source);
 // Reads an input that OpenInput opened: a file's source is given to `scan`; an archive's
 // members are, one after the other, each begun with `begin` (its name), opened within
 // statement 124 of `trap` and scanned, an archive among them walked in the same way. A
-// damaged archive is reported under the archive's name, begun again.
+// damaged archive is reported under the archive's name, begun again. `aside`, when given,
+// runs the steps that move to a member and open it (inflating, converting a document).
+using StepRunner = std::function<void(const std::function<void()>& step)>;
 void ReadInput(LineSource& source, Trap& trap,
                const std::function<void(const std::string& name)>& begin,
-               const std::function<void(LineSource& source)>& scan);
+               const std::function<void(LineSource& source)>& scan, const StepRunner& aside = {});
 
 }  // namespace tarnwell

@@ -106,6 +106,10 @@ struct ScanContext {
     Yielder& yielder;
     Trap& trap;  // the run's trap: the scan's statements are statements of the run
     ZipRule zipRule = ZipRule::Plain;
+    // Where the line the scan stands at begins in the source, set before each of its yields
+    // when not null: the rows sent follow it, while reading may run far ahead of it (a
+    // window of all lines below reads to the end at its first ZIP line).
+    std::uint64_t* scannedOffset = nullptr;
 };
 
 // Sends the rows of one file's lines to the sink. In the window modes every non-blank

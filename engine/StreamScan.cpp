@@ -109,7 +109,10 @@ class WindowScan {
             if (!reader_.Holds(j) && !reader_.ReadLine()) return j - first_;
             if (range_ != nullptr && OutsideRange(reader_, j, *range_)) return j - first_;
             if (j > kLastLineIndex) throw Failure("Overflow");
-            if (yields_) trap(184, [&] { c_.yielder.Yield(); });
+            if (yields_) {
+                if (c_.scannedOffset != nullptr) *c_.scannedOffset = reader_.OffsetOf(j);
+                trap(184, [&] { c_.yielder.Yield(); });
+            }
             const std::string_view line = reader_.Line(j);
             if (IsBlank(line) || !IsZipLine<ZipTest>(j, line)) {  // [186], [190]
                 Release(j);

@@ -119,6 +119,30 @@ TEST_F(RunTest, ProgressRowsAndMessagesInOrder) {
     EXPECT_TRUE(host.reports.empty());
 }
 
+// Where each ZIP line takes every line below it, reading reaches the end at the first ZIP
+// line while the rows are still to come: the bar follows the rows, not the reading.
+TEST_F(RunTest, ProgressFollowsTheRowsWhenEachZipLineTakesAllBelow) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "x\nSalem, OR " + std::to_string(97301 + i) + "\n";
+    host.inputs = {Write("all-below.txt", text)};
+    host.mode.option_ = 10;
+    const std::size_t rowsInAll = 300 * 300;  // ZIP line k (of 300) takes 2 * (300 - k) + 1
+    double atHalf = -1;
+    double last = 0;
+    bool steady = true;
+    host.onYield = [&] {
+        const double now = run.ProgressPercent();
+        steady = steady && now >= last;
+        last = now;
+        if (atHalf < 0 && host.rows.size() >= rowsInAll / 2) atHalf = now;
+    };
+    run.PushButton2_Click();
+    ASSERT_EQ(host.rows.size(), rowsInAll);
+    EXPECT_TRUE(steady);
+    EXPECT_GT(atHalf, 40.0);
+    EXPECT_LT(atHalf, 60.0);
+}
+
 TEST_F(RunTest, UnreadableFileIsReportedAndTheRunGoesOn) {
     host.inputs = {Write("a.txt", "Boston, MA 02101\n"), (folder_ / "gone.txt").string(),
                    Write("b.txt", "Austin, TX 73301\n")};

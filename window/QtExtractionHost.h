@@ -77,6 +77,8 @@ class QtExtractionHost : public ExtractionHost {
     void EndStoppable() override { yielder_.EndStoppable(); }
     // The run's reports are held while it runs and shown once, together, as it ends.
     void SetRunning(bool running) override;
+    // Documents are converted on a thread of their own: the window answers meanwhile.
+    bool ConvertsAside() const override { return true; }
     // What the window does when a run begins and ends (the Start button becomes Stop).
     void OnRunning(std::function<void(bool)> handler) { onRunning_ = std::move(handler); }
     void AppendRow(std::string_view row) override { results_.AppendRow(row); }

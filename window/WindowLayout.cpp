@@ -201,7 +201,14 @@ void WindowLayout::FitToScreen() {
         frame = frame.expandedTo(window_.frameGeometry().size() - window_.size());
     window_.setMinimumSize(AllowedMinimum(MinimumLayoutSize(), available, frame));
     const int scrollBar = scrollArea_->verticalScrollBar()->sizeHint().width();
-    window_.resize(OpeningSize(DesignedSize(), MinimumLayoutSize(), available, frame, scrollBar));
+    // At a fractional scale the window's width is rounded to whole device pixels and may
+    // come back a pixel short, which would bring a horizontal scroll bar for that pixel.
+    const qreal ratio = window_.devicePixelRatioF();
+    const int rounding = ratio != std::floor(ratio) ? 1 : 0;
+    QSize size = OpeningSize(DesignedSize(), MinimumLayoutSize(), available, frame, scrollBar);
+    size.rwidth() =
+        std::min(size.width() + rounding, std::max(1, available.width() - frame.width()));
+    window_.resize(size);
 }
 
 void WindowLayout::FollowColumnWidth(ResultsView* list) {

@@ -1285,13 +1285,18 @@ TEST_F(Form1Test, ModeChangedDuringARunTakesEffectAtTheNextZipLine) {
         text += "a\nb\nSalem, OR " + QByteArray::number(qulonglong(10000 + i)) + "\n";
     }
     form->Inputs().Append(app.File("blocks.txt", text));
-    // The first round of events inside the run lets it go on; the next one, at least a
-    // yield interval later, selects three lines above.
-    During([&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
-           [&] {
-               QMetaObject::invokeMethod(
-                   form.get(), [&] { Option(3)->click(); }, Qt::QueuedConnection);
-           });
+    // Once the run has found rows (a round of events inside it, a yield interval or more
+    // after the one before), three lines above are selected.
+    std::function<void()> selectOnceRowsCome = [&] {
+        if (form->Results().RowCount() == 0) {
+            QMetaObject::invokeMethod(form.get(), selectOnceRowsCome, Qt::QueuedConnection);
+            return;
+        }
+        Option(3)->click();
+    };
+    During(
+        [&] { QTest::mouseClick(Button(2), Qt::LeftButton); },
+        [&] { QMetaObject::invokeMethod(form.get(), selectOnceRowsCome, Qt::QueuedConnection); });
     QCoreApplication::processEvents();
     ASSERT_TRUE(Option(3)->isChecked());
 
