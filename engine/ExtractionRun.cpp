@@ -149,8 +149,10 @@ double ExtractionRun::ProgressPercent() const {
             // lines spread evenly, those before the share x of the file have written about
             // 1 - (1 - x)^2 of the file's rows.
             if (allBelow_) share = 1.0 - (1.0 - share) * (1.0 - share);
-            done += share * double(weightCurrent_);
+            done += std::max(share, pagesShare_) * double(weightCurrent_);
         }
+    } else {
+        done += pagesShare_ * double(weightCurrent_);  // a document being converted
     }
     return std::min(100.0, done / double(weightTotal_) * 100.0);
 }
@@ -211,6 +213,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             ~Current() {
                 run.current_ = nullptr;
                 run.scanned_ = nullptr;
+                run.pagesShare_ = 0;
                 run.weightDone_ += run.weightCurrent_;
                 run.weightCurrent_ = 0;
             }
@@ -295,21 +298,31 @@ std::unique_ptr<LineSource> ExtractionRun::OpenAside(const std::string& path, In
         std::lock_guard<std::mutex> lock(scanPageMutex_);
         scanPage_ = {};
     }
+    pagesShare_ = 0;
     options.readingScan = [this](const std::string& name, int page, bool first) {
         std::lock_guard<std::mutex> lock(scanPageMutex_);
-        scanPage_ = {name, page, first || scanPage_.first, true};
+        scanPage_ = {name, page, first || scanPage_.first, true, scanPage_.pagesShare};
+    };
+    // The bar moves by the document's pages (not by those of an archive's members, which
+    // the archive's own reading measures).
+    auto opening = std::make_shared<std::atomic<bool>>(true);
+    options.pageDone = [this, opening](int page, int pages) {
+        if (!*opening || pages <= 0) return;
+        std::lock_guard<std::mutex> lock(scanPageMutex_);
+        scanPage_.pagesShare = double(page) / double(pages);
     };
     // The step owns its path, options and result: a stopped run leaves it to end on its
     // own (at its next page or part) and drops what it made.
     auto opened = std::make_shared<std::unique_ptr<LineSource>>();
     steps.Run(
-        [this, &steps, opened, path, options = std::move(options)] {
+        [this, &steps, opened, opening, path, options = std::move(options)] {
             *opened = OpenInput(
                 path, options,
                 [&steps] {
                     if (steps.StopAsked()) throw OperationStopped();
                 },
                 &stepFolder_);
+            *opening = false;
         },
         [&] {
             ShowScanPage(shown);
@@ -323,8 +336,11 @@ void ExtractionRun::ShowScanPage(const ScanShown& shown) {
     ScanPage page;
     {
         std::lock_guard<std::mutex> lock(scanPageMutex_);
+        pagesShare_ = scanPage_.pagesShare;
         if (!scanPage_.fresh) return;
-        page = std::exchange(scanPage_, ScanPage{});
+        page = scanPage_;
+        scanPage_ = ScanPage{};
+        scanPage_.pagesShare = page.pagesShare;
     }
     shown(page.name, page.page, page.first);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,6 +146,7 @@ class ExtractionRun {
     const LineSource* scanned_ = nullptr;  // the source scanned last
     std::uint64_t scannedOffset_ = 0;      // where its scan stands
     bool allBelow_ = false;                // the current file's mode takes all lines below
+    double pagesShare_ = 0;                // the share of the current document's pages converted
     int binarySkipped_ = 0;
     int filesFailed_ = 0;
     bool readDocuments_ = true;
@@ -159,6 +161,7 @@ class ExtractionRun {
         int page = 0;
         bool first = false;
         bool fresh = false;
+        double pagesShare = 0;  // of the document's pages read so far
     };
     std::mutex scanPageMutex_;
     ScanPage scanPage_;

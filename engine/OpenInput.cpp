@@ -402,6 +402,7 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
         read.pagesNotRead = [&](const std::string& pages) { notice = "not read: " + pages; };
         bool first = true;
         read.takeOcrMemory = &TakeOcrMemory;
+        read.pageDone = opening.options.pageDone;
         read.readingScan = [&](int page) {
             if (opening.options.readingScan) opening.options.readingScan(name, page, first);
             first = false;

@@ -120,14 +120,17 @@ bool IsUtf8(std::string_view bytes);
 
 // Reads the text of a page rendered as a gray image (one byte per pixel, rows `stride`
 // bytes apart) at `dpi`, numbered `page` from 1: true with its text, or false with the
-// description of why it cannot. Throws nothing.
+// description of why it cannot; null when scans are not read. Throws nothing. `pageDone`,
+// when set, is told after each page of the document, with the number of its pages.
 struct PageReader {
     bool (*read)(void* context, const unsigned char* pixels, int width, int height, int stride,
                  int dpi, int page, std::string* text);
     void* context;
+    void (*pageDone)(void* context, int page, int pages) = nullptr;
 };
 
-// The text layer of every page; the pages without one read through `ocr` when it is given.
+// The text layer of every page; the pages without one read through `ocr` when it is given
+// and reads.
 std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFunction& yield,
                       const PageReader* ocr = nullptr);
 

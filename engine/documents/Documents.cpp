@@ -105,6 +105,10 @@ struct PdfPageReader {
         }
         return false;
     }
+    static void PageDone(void* context, int page, int pages) {
+        auto& self = *static_cast<PdfPageReader*>(context);
+        if (self.options.pageDone) self.options.pageDone(page, pages);
+    }
 };
 
 std::optional<std::string> ConvertWithModule(Format format, std::string_view bytes,
@@ -113,8 +117,10 @@ std::optional<std::string> ConvertWithModule(Format format, std::string_view byt
     const ConverterModule* const converters = &ConvertersOf(format);
     ConversionResult result;
     PdfPageReader pages{options, nullptr};
-    const PageReader ocr{&PdfPageReader::Read, &pages};
-    converters->convert(format, bytes, budget, &yield, options.ocr ? &ocr : nullptr, &result);
+    const PageReader reader{options.ocr ? &PdfPageReader::Read : nullptr, &pages,
+                            options.pageDone ? &PdfPageReader::PageDone : nullptr};
+    const bool pagesRead = options.ocr || options.pageDone;
+    converters->convert(format, bytes, budget, &yield, pagesRead ? &reader : nullptr, &result);
     if (pages.thrown) std::rethrow_exception(pages.thrown);
     switch (result.status) {
         case ConversionResult::Status::Converted:

@@ -155,6 +155,7 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
     bool anyReadable = false;
     for (int i = 0; i < pages; ++i) {
         if (yield && i > 0) yield();
+        if (i > 0 && ocr && ocr->pageDone) ocr->pageDone(ocr->context, i, pages);
         const std::uint64_t complaints = popplerComplaints;
         std::unique_ptr<poppler::page> page(document->create_page(i));
         if (!page) continue;
@@ -165,7 +166,7 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
         if (text.empty()) {
             if (popplerComplaints != complaints) continue;  // damaged, not empty
             anyReadable = true;
-            if (!ocr) continue;
+            if (!ocr || !ocr->read) continue;
             if (!images) images = ImageSizes(bytes);
             scanned = ReadScannedPage(*page, i + 1, *ocr, *images, memory);
             text = PageLines(scanned);
@@ -177,10 +178,11 @@ std::string PdfToText(std::string_view bytes, std::size_t budget, const YieldFun
         out.EndLineIfAny();
         anyText = true;
     }
+    if (ocr && ocr->pageDone) ocr->pageDone(ocr->context, pages, pages);
     if (!anyReadable) throw DocumentError(failures::kDamagedPdf);
     // Pictures without text are a document read to its end that holds no address; without
     // OCR they are a document not read.
-    if (!anyText && ocr) throw DocumentNotice(failures::kNoTextEvenByOcr);
+    if (!anyText && ocr && ocr->read) throw DocumentNotice(failures::kNoTextEvenByOcr);
     if (!anyText) throw DocumentError(failures::kNoTextInPdf);
     return out.Take();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,58 @@ class ArchiveTest : public ::testing::Test {
     }
     testing::TempTree tree;
 };
+
+// A run's host that has documents opened on a thread of their own, or not.
+class RunHost : public ExtractionHost, public ErrorReporter {
+  public:
+    explicit RunHost(bool aside) : aside_(aside), mode_(3, "5", "5") {}
+    int InputCount() override { return static_cast<int>(inputs.size()); }
+    std::string InputItem(int position) override { return inputs.at(position - 1); }
+    void SetProgressValue(double) override {}
+    void SetProgressText(const std::string&) override {}
+    void SetBusyPointer(bool) override {}
+    void Yield() override {}
+    void AppendRow(std::string_view row) override { rows.emplace_back(row); }
+    bool IsOption6Selected() override { return false; }
+    ModeSource& Modes() override { return mode_; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    ErrorReporter& Reporter() override { return *this; }
+    void Report(const ErrorReportEntry& entry) override {
+        reports.push_back(entry.description + " @" + std::to_string(entry.line));
+    }
+    bool ConvertsAside() const override { return aside_; }
+
+    std::vector<std::string> inputs, rows, messages, reports;
+
+  private:
+    bool aside_;
+    FixedModeSource mode_;
+};
+
+// Documents, and an archive's members, opened on a thread of their own (as the window has
+// them) give the rows, reports and final message they give on the run's own thread.
+TEST_F(ArchiveTest, DocumentsAndMembersOpenedAsideReadAlike) {
+    const std::string pdf =
+        testing::MakePdf({{"PDF Co", "3 Page St", "Delta, NV 89004"}, {"Zeta, AZ 85005"}});
+    Entries entries = Letters();
+    entries.emplace_back("letters/letter.pdf", pdf);
+    entries.emplace_back("letters/cut.pdf", "%PDF-1.4\ncut short");
+    const std::vector<std::string> inputs = {
+        tree.File("a.pdf", pdf),
+        tree.File("letters.tar.gz", MakeArchive(Container::Tar, Compressor::Gzip, entries)),
+        tree.File("cut.pdf", "%PDF-1.4\ncut short"), tree.File("plain.txt", kPlainLetter)};
+    RunHost here(false), aside(true);
+    for (RunHost* host : {&here, &aside}) {
+        host->inputs = inputs;
+        ExtractionRun run(*host);
+        run.PushButton2_Click();
+    }
+    EXPECT_EQ(aside.rows, here.rows);
+    EXPECT_EQ(aside.reports, here.reports);
+    EXPECT_EQ(aside.messages, here.messages);
+    EXPECT_EQ(std::count(aside.rows.begin(), aside.rows.end(), "Delta, NV 89004"), 2);
+    EXPECT_EQ(aside.reports.size(), 2u);
+}
 
 // The same letters in a ZIP archive and in tar archives of each compressor: the same rows,
 // named by archive and member, with their line numbers in the member; hidden and ~ members

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
@@ -84,6 +86,29 @@ TEST(ConvertTest, LongConversionsYieldBetweenTheirSteps) {
     const std::string header = WordParagraph("Header");
     ConvertToText(MakeDocx(WordParagraph("Body"), {header, header}), "/in/a.docx", kBudget, count);
     EXPECT_EQ(yields, 3);
+}
+
+// A PDF tells each page read, with the number of pages, so that a bar can move by pages;
+// with scans off too, and a PDF without text still says so.
+TEST(ConvertTest, PdfTellsEachPageReadOfItsPages) {
+    for (const bool ocr : {false, true}) {
+        std::vector<std::pair<int, int>> told;
+        ReadOptions options;
+        options.ocr = ocr;
+        options.pageDone = [&](int page, int pages) { told.emplace_back(page, pages); };
+        EXPECT_EQ(
+            ConvertToText(MakePdf({{"one"}, {}, {"three"}}), "/in/a.pdf", kBudget, {}, options),
+            "one\n\nthree\n");
+        EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    }
+    ReadOptions options;
+    options.pageDone = [](int, int) {};
+    try {
+        ConvertToText(MakePdf({{}, {}}), "/in/empty.pdf", kBudget, {}, options);
+        ADD_FAILURE() << "no failure";
+    } catch (const DocumentError& e) {
+        EXPECT_STREQ(e.what(), failures::kNoTextInPdf);
+    }
 }
 
 // A PDF whose pages hold no text is told from one none of whose pages can be read.
