@@ -43,8 +43,8 @@ struct InputOptions {
     // the input's name, the page's number from 1 in its file, and whether it is the first
     // page of this input read through OCR (a PDF's scanned page may follow text pages).
     std::function<void(const std::string& name, int page, bool first)> readingScan;
-    // Told, from the thread that reads it, after each page of a PDF is read: the page's
-    // number from 1 and the number of pages.
+    // Told, from the thread that reads it, after each page of a PDF or a scan is read: the
+    // page's number from 1 and the number of pages.
     std::function<void(int page, int pages)> pageDone;
 };
 

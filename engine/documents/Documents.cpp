@@ -159,9 +159,12 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
     struct Pages {
         const ReadOptions& options;
         std::exception_ptr thrown;
-        static bool Begin(void* context, int page) {
+        int pages = 0;
+        static bool Begin(void* context, int page, int pages) {
             auto& self = *static_cast<Pages*>(context);
+            self.pages = pages;
             try {
+                if (page > 1 && self.options.pageDone) self.options.pageDone(page - 1, pages);
                 if (self.options.readingScan) self.options.readingScan(page);
                 return true;
             } catch (...) {
@@ -175,6 +178,9 @@ std::optional<std::string> ReadScan(std::string_view bytes, std::size_t budget,
         ocr.readImage(bytes.data(), bytes.size(), &Pages::Begin, &pages, &text, &error);
     if (pages.thrown) std::rethrow_exception(pages.thrown);
     if (status == OcrModule::kNotAnImage) return std::nullopt;
+    if (status == OcrModule::kRead && pages.pages > 0 && options.pageDone) {
+        options.pageDone(pages.pages, pages.pages);
+    }
     if (status != OcrModule::kRead) throw DocumentError(error);
     if (!error.empty() && options.pagesNotRead) options.pagesNotRead(error);
     Budget memory(budget);

@@ -70,7 +70,8 @@ struct ReadOptions {
     bool ocr = false;
     // Told before each page of a scan is read through OCR, with its number from 1.
     std::function<void(int page)> readingScan;
-    // Told after each page of a PDF is read, with the number of its pages. Throws nothing.
+    // Told after each page of a PDF or a scan is read, with the number of its pages. Throws
+    // nothing.
     std::function<void(int page, int pages)> pageDone;
     // Told which pages of a scan could not be read (too large, damaged) when the others
     // were: their text is kept, and the pages lost are worth a notice.

@@ -222,7 +222,7 @@ bool IsJpeg(const char* bytes, std::size_t size) {
 }
 
 // A PNG or JPEG image (decoded by its own library, whose messages stay quiet), read.
-int ReadPngOrJpeg(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
+int ReadPngOrJpeg(const char* bytes, std::size_t size, bool (*page)(void*, int, int), void* context,
                   std::string* text, std::string* error) {
     ImageOutcome outcome = ImageOutcome::Read;
     PixPtr pix(IsPng(bytes, size) ? DecodePng(bytes, size, kMostPixels, &outcome)
@@ -240,7 +240,7 @@ int ReadPngOrJpeg(const char* bytes, std::size_t size, bool (*page)(void*, int),
             *error = failures::kImageTooLarge;
             return OcrModule::kFailed;
     }
-    if (page && !page(context, 1)) return OcrModule::kStopped;
+    if (page && !page(context, 1, 1)) return OcrModule::kStopped;
     return ReadPix(pix.get(), text, error);
 }
 
@@ -252,7 +252,7 @@ void NotePage(std::string* notes, int page, const char* why) {
 
 // Every page of a TIFF file, each checked before it is decoded: a page too large or
 // damaged is noted in `error` and the next one read.
-int ReadTiff(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
+int ReadTiff(const char* bytes, std::size_t size, bool (*page)(void*, int, int), void* context,
              std::string* text, std::string* error) {
     bool broken = false;
     const std::vector<TiffPage> pages = TiffPages(bytes, size, &broken);
@@ -269,7 +269,7 @@ int ReadTiff(const char* bytes, std::size_t size, bool (*page)(void*, int), void
             NotePage(&notes, n, failures::kImageTooLarge);
             continue;
         }
-        if (page && !page(context, n)) return OcrModule::kStopped;
+        if (page && !page(context, n, static_cast<int>(pages.size()))) return OcrModule::kStopped;
         std::size_t offset = pages[i].directory;
         PixPtr pix(pixReadMemFromMultipageTiff(data, size, &offset));
         if (!pix ||
@@ -302,7 +302,7 @@ int ReadTiff(const char* bytes, std::size_t size, bool (*page)(void*, int), void
     return OcrModule::kRead;
 }
 
-int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
+int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int, int), void* context,
               std::string* text, std::string* error) {
     try {
         QuietLeptonica();
@@ -330,7 +330,7 @@ int ReadImage(const char* bytes, std::size_t size, bool (*page)(void*, int), voi
             *error = failures::kUnreadableScan;
             return OcrModule::kFailed;
         }
-        if (page && !page(context, 1)) return OcrModule::kStopped;
+        if (page && !page(context, 1, 1)) return OcrModule::kStopped;
         return ReadPix(pix.get(), text, error);
     } catch (const std::exception&) {
         *error = failures::kTooLarge;

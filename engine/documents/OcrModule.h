@@ -13,11 +13,11 @@ struct OcrModule {
     // kNotAnImage: the bytes only start like an image (no header can be read from them).
     enum Status { kRead = 1, kNotInstalled = 0, kFailed = -1, kStopped = -2, kNotAnImage = -3 };
     // The text of every page of an image file (PNG, JPEG, TIFF), pages set apart by a
-    // blank line. `page`, when given, is called before each page with its number from 1;
-    // when it returns false the reading stops (kStopped). Pages of a TIFF file that cannot
-    // be read (too large, damaged) while others were: kRead with `error` saying which.
-    int (*readImage)(const char* bytes, std::size_t size, bool (*page)(void*, int), void* context,
-                     std::string* text, std::string* error);
+    // blank line. `page`, when given, is called before each page with its number from 1 and
+    // the number of pages; when it returns false the reading stops (kStopped). Pages of a TIFF file
+    // that cannot be read (too large, damaged) while others were: kRead with `error` saying which.
+    int (*readImage)(const char* bytes, std::size_t size, bool (*page)(void*, int, int),
+                     void* context, std::string* text, std::string* error);
     // The text of a gray image, one byte per pixel, rows `stride` bytes apart.
     int (*readGray)(const unsigned char* pixels, int width, int height, int stride, int dpi,
                     std::string* text, std::string* error);

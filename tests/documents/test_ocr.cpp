@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/documents/Converters.h"
@@ -129,6 +131,22 @@ TEST_F(OcrTest, StopBeforeAScannedPdfPageIsAStopNotAFailure) {
     EXPECT_THROW(documents::ConvertToText(pdf, "mixed.pdf", std::size_t(1) << 30, {}, options),
                  OperationStopped);
     EXPECT_EQ(told, 1);
+}
+
+// A scan of several pages tells each page read, with the number of its pages, as a PDF
+// does: a window's bar moves by them.
+TEST_F(OcrTest, AScanTellsEachPageReadOfItsPages) {
+    const testing::PixHolder first = testing::RenderScan(kLetter, 100);
+    const testing::PixHolder second = testing::RenderScan(kSecond, 100);
+    documents::ReadOptions options;
+    options.ocr = true;
+    std::vector<std::pair<int, int>> told;
+    options.pageDone = [&](int page, int pages) { told.emplace_back(page, pages); };
+    const std::optional<std::string> text =
+        documents::ConvertToText(testing::WriteMultipageTiff({first.get(), second.get()}),
+                                 "letters.tif", std::size_t(1) << 30, {}, options);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
 // A PDF made from a scan whose image has no resolution (2550 by 3300 pixels taken as 72 dpi:
