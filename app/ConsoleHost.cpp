@@ -39,8 +39,8 @@ std::string NameField(std::string_view name, bool nullAfterName, char separator)
 
 void ConsoleReporter::Report(const ErrorReportEntry& entry) {
     // A notice (a binary file skipped) is written but is no trouble for the exit status.
-    if (!entry.notice) ++count_;
-    if (!entry.notice && entry.line == kReadStatement && !currentFailed_) {
+    if (entry.kind != ReportKind::Notice) ++count_;
+    if (entry.kind == ReportKind::ReadFailure && !currentFailed_) {
         currentFailed_ = true;
         ++failedReads_;
     }

@@ -29,6 +29,7 @@
 #include "app/InputStreams.h"
 #include "app/RowLimits.h"
 #include "engine/ExtractionRun.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Zip.h"
 #include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"

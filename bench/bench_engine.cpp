@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/CorpusGenerator.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Scan.h"
 #include "engine/Zip.h"
 

@@ -15,6 +15,7 @@
 #include "engine/Main.h"
 #include "engine/OncePerFileReporter.h"
 #include "engine/OpenInput.h"
+#include "engine/ProcedureTags.h"
 
 namespace tarnwell {
 namespace {
@@ -28,10 +29,11 @@ class NoticeCounter : public ErrorReporter {
         : inner_(inner), forward_(forward), count_(count) {}
     void Report(const ErrorReportEntry& entry) override {
         // Other notices (a PDF of pictures without text) are reported as they come.
-        if (entry.notice && entry.description == kBinaryFileSkipped) {
+        if (entry.kind == ReportKind::Notice && entry.description == kBinaryFileSkipped) {
             ++count_;
             if (!forward_) return;
-        } else if (entry.line == kReadStatement && entry.tag == tags::kPushButton2) {
+        } else if (entry.kind != ReportKind::Failure) {
+            // A file that could not be read, or was read only in part (a notice about it).
             readFailed_ = true;
         }
         inner_.Report(entry);
@@ -233,7 +235,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             host_.SetProgressText(text);
             host_.Yield();
         };
-        const bool opened = trap(124, [&] {
+        const bool opened = trap.Reading(124, [&] {
             host_.BeginFile(i, path);
             InputOptions options;
             options.streams = host_.ReadsStreams() && !host_.InputListed(i);
@@ -251,7 +253,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
                     path, options, [&] { host_.Yield(); }, &folder);
             }
         });
-        if (opened && source) trap(124, [&] { ThrowNotice(*source); });
+        if (opened && source) trap.Reading(124, [&] { ThrowNotice(*source); });
         trap(126, [&] { host_.Yield(); });
         bool paragraphMode = false;
         ZipRule rule = ZipRule::Plain;
@@ -281,7 +283,7 @@ void ExtractionRun::ProcessFiles(Trap& runTrap) {
             *source, trap,
             [&](const std::string& member) {
                 reporter.StartFile();
-                trap(124, [&] { host_.BeginFile(i, member); });
+                trap.Reading(124, [&] { host_.BeginFile(i, member); });
             },
             [&](LineSource& input) { read = Scan(input, paragraphMode, rule, trap) && read; },
             aside);

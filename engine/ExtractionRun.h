@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "engine/LineSource.h"
 #include "engine/ModeSource.h"
 #include "engine/OpenInput.h"
 #include "engine/Scan.h"
 #include "engine/StepThread.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 
@@ -56,7 +56,7 @@ class ExtractionHost : public RowSink, public Yielder {
 };
 
 inline constexpr const char* kNoFilesAdded = "No files added.";
-// The statement of the run that opens and reads each file; its reports are failed reads.
+// The number of the run's statement that opens and reads each file.
 inline constexpr int kReadStatement = 124;
 inline constexpr const char* kDone = "Done.";
 // The final message of a run that skipped binary files: kDone, a space, and this with the

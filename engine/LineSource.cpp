@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "window/ErrorReport.h"
+#include "engine/Errors.h"
 
 namespace tarnwell {
 namespace {

@@ -32,12 +32,4 @@ std::string NormalizeBackslashes(std::string_view path) {
     return prefix + FoldDoubledSeparators(path.substr(lead));
 }
 
-bool IsInList(InputListView& list, const std::string& text) {
-    const int count = list.Count();
-    for (int position = 1; position <= count; ++position) {
-        if (list.Text(position) == text) return true;
-    }
-    return false;
-}
-
 }  // namespace tarnwell::Main

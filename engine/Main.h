@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "inputs/InputListView.h"
-
 namespace tarnwell::Main {
 
 // The separator of folders in a path on this platform. The rules about "the backslash"
@@ -18,8 +16,5 @@ std::string GetFileNameFromPath(std::string_view path);
 // of three becomes two). A leading run of two or more separators becomes exactly two; a
 // single leading separator, the start of every absolute path here, stays single.
 std::string NormalizeBackslashes(std::string_view path);
-
-// True when some entry of the list equals the text exactly (case-sensitive).
-bool IsInList(InputListView& list, const std::string& text);
 
 }  // namespace tarnwell::Main

@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "window/ErrorReport.h"
+#include "engine/Errors.h"
 
 namespace tarnwell {
 

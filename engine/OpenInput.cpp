@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "engine/BinaryFile.h"
+#include "engine/Errors.h"
 #include "engine/ExtractionRun.h"
 #include "engine/MemoryBudget.h"
 #include "engine/documents/Archives.h"
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
 #include "engine/documents/MailHeaders.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 namespace {
@@ -567,13 +567,13 @@ void ReadInput(LineSource& source, Trap& trap,
             throw;
         } catch (...) {
             begin(members->Name());
-            trap(kReadStatement, [] { throw; });
+            trap.Reading(kReadStatement, [] { throw; });
             return;
         }
         begin(name);
         std::unique_ptr<LineSource> member;
-        trap(kReadStatement, [&] { step([&] { member = members->Open(); }); });
-        if (member) trap(kReadStatement, [&] { ThrowNotice(*member); });
+        trap.Reading(kReadStatement, [&] { step([&] { member = members->Open(); }); });
+        if (member) trap.Reading(kReadStatement, [&] { ThrowNotice(*member); });
         if (member) ReadInput(*member, trap, begin, scan, aside);
     }
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Errors.h"
 #include "engine/LineSource.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

@@ -12,8 +12,8 @@
 #include <new>
 #include <system_error>
 
+#include "engine/Errors.h"
 #include "engine/MemoryBudget.h"
-#include "window/ErrorReport.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/Errors.h"
 #include "engine/LineSource.h"
 #include "engine/ModeSource.h"
 #include "engine/RFTSFSO.h"
-#include "window/ErrorReport.h"
+#include "platform/Yielder.h"
 
 namespace tarnwell {
 
@@ -69,31 +70,6 @@ class RowSink {
     // The current file's size, where it is known before the file is read: a sink that
     // stores rows may make room ahead. Throws nothing.
     virtual void ExpectFileBytes(std::uint64_t bytes) { (void)bytes; }
-};
-
-// Lets the window process its pending events, then returns.
-class Yielder {
-  public:
-    virtual ~Yielder() = default;
-    virtual void Yield() = 0;
-    // True for a yielder whose Yield does nothing: the scan then skips the calls.
-    virtual bool DoesNothing() const { return false; }
-    // A long operation the user may stop begins or ends. While one is going, a stop the
-    // user asks for makes its next Yield throw OperationStopped.
-    virtual void BeginStoppable() {}
-    virtual void EndStoppable() {}
-};
-
-// Marks the lifetime of an operation the user may stop (see Yielder::BeginStoppable).
-class StoppableOperation {
-  public:
-    explicit StoppableOperation(Yielder& yielder) : yielder_(yielder) { yielder_.BeginStoppable(); }
-    ~StoppableOperation() { yielder_.EndStoppable(); }
-    StoppableOperation(const StoppableOperation&) = delete;
-    StoppableOperation& operator=(const StoppableOperation&) = delete;
-
-  private:
-    Yielder& yielder_;
 };
 
 // The ZIP test a scan applies; chosen once per file. Strict: the last word is a 5- or

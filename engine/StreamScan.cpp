@@ -646,12 +646,12 @@ bool Scan(LineSource& source, bool paragraphMode, ScanContext& context, const St
     } catch (const std::bad_alloc&) {
         // The lines a window needs would pass the budget: reported once, the run ends and
         // keeps its rows.
-        context.trap(124, [] { throw; });
+        context.trap.Reading(124, [] { throw; });
     } catch (...) {
         // Reading failed part-way, as a failed read of the whole file would have: reported
         // at the same statement, and the file contributes no rows where they can be taken back.
         context.sink.TakeBackFileRows();
-        context.trap(124, [] { throw; });
+        context.trap.Reading(124, [] { throw; });
     }
     return false;
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/ProcedureTags.h"
+
 namespace tarnwell::Zip {
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Errors.h"
 #include "engine/ModeSource.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell::Zip {
 

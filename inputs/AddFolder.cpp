@@ -4,8 +4,9 @@
 #include <system_error>
 
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Text.h"
-#include "window/Settings.h"
+#include "inputs/Settings.h"
 
 namespace tarnwell {
 namespace AddFolder {
@@ -145,8 +146,21 @@ std::vector<platform::FileSystem::ListedFile> ListFileEntriesInFolder(platform::
                                                                       std::string folder,
                                                                       const std::string& pattern) {
     if (folder.empty() || folder.back() != kSeparator) folder.push_back(kSeparator);
+    std::vector<platform::FileSystem::ListedFile> entries = files.ListFileEntries(folder);
+    // The names the pattern takes, in listing order.
+    std::vector<std::string_view> names;
+    std::vector<std::size_t> taken;
+    names.reserve(entries.size());
+    taken.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!WildcardMatch(pattern, entries[i].name)) continue;
+        names.push_back(entries[i].name);
+        taken.push_back(i);
+    }
     std::vector<platform::FileSystem::ListedFile> kept;
-    for (auto& entry : files.ListFileEntries(folder, pattern)) {
+    kept.reserve(names.size());
+    for (std::size_t at : ListingOrder(names)) {
+        platform::FileSystem::ListedFile& entry = entries[taken[at]];
         // The listing's word suffices for a regular file; anything else is asked about.
         if (entry.regular || files.IsExistingFile(folder + entry.name)) {
             kept.push_back(std::move(entry));
@@ -226,6 +240,7 @@ void FolderWalk::FindNextLevel(std::vector<std::string>& folders, std::vector<st
         if (walkable) {
             try {
                 subfolders = files_.ListSubfolders(folder);
+                SortInListingOrder(subfolders);
             } catch (const std::system_error& e) {
                 deniedOrMissing = IsDeniedOrMissing(e);  // [138] any other failure: no more
                 why = e.code();

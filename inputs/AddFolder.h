@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "inputs/InputListView.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

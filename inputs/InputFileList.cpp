@@ -1,6 +1,7 @@
 #include "inputs/InputFileList.h"
 
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "inputs/AddFolder.h"
 
 namespace tarnwell {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "inputs/InputListView.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

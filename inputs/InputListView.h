@@ -25,4 +25,17 @@ class InputListView {
     }
 };
 
+namespace Main {
+
+// True when some entry of the list equals the text exactly (case-sensitive).
+inline bool IsInList(InputListView& list, const std::string& text) {
+    const int count = list.Count();
+    for (int position = 1; position <= count; ++position) {
+        if (list.Text(position) == text) return true;
+    }
+    return false;
+}
+
+}  // namespace Main
+
 }  // namespace tarnwell

@@ -1,10 +1,11 @@
 #include "inputs/Samples.h"
 
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Text.h"
 #include "inputs/AddFolder.h"
 #include "inputs/Cp1252.h"
-#include "window/Settings.h"
+#include "inputs/Settings.h"
 
 namespace tarnwell {
 namespace {

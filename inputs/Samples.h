@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Errors.h"
 #include "engine/Scan.h"
 #include "inputs/InputListView.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/Errors.h"
 #include "engine/Scan.h"  // Yielder
 #include "output/StreamOutput.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell::Main {
 

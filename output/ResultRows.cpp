@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/Errors.h"
 #include "engine/MemoryBudget.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

@@ -7,10 +7,11 @@
 
 #include "engine/ExtractionRun.h"  // kProgressIdleText
 
+#include "engine/ProcedureTags.h"
 #include "output/ClipboardCopy.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
-#include "window/OutwardAddresses.h"
+#include "platform/OutwardAddresses.h"
 
 namespace tarnwell {
 

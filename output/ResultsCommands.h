@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/Errors.h"
 #include "inputs/InputListView.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

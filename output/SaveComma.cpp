@@ -2,6 +2,7 @@
 
 #include "engine/ExtractionRun.h"  // kProgressIdleText
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "output/WriterSteps.h"
 
 namespace tarnwell::SaveComma {

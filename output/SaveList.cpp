@@ -4,6 +4,7 @@
 
 #include "engine/ExtractionRun.h"  // kProgressIdleText
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Text.h"
 #include "output/WriterSteps.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/Errors.h"
 #include "engine/Scan.h"  // Yielder
 #include "output/OutputTarget.h"
 #include "output/Table.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell::SaveList {
 

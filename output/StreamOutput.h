@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/ErrorReport.h"
+#include "engine/Errors.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Errors.h"
 #include "engine/Scan.h"
 #include "platform/Platform.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Scan.h"  // Yielder
+#include "platform/Yielder.h"
 
 namespace tarnwell::platform {
 
@@ -77,13 +77,12 @@ class FileSystem {
     virtual std::uint32_t Attributes(const std::string& path) = 0;
     // True for the root folder of the file system.
     virtual bool IsDriveRoot(const std::string& path) = 0;
-    // The names of the sub-folders of a folder, in listing order; throws
-    // std::system_error (EACCES, ENOENT, ...) when the folder cannot be listed.
+    // The names of the sub-folders of a folder, in no particular order (the caller orders
+    // them); throws std::system_error (EACCES, ENOENT, ...) when the folder cannot be listed.
     virtual std::vector<std::string> ListSubfolders(const std::string& folder) = 0;
-    // The names of the files (not folders) of a folder that match a wildcard pattern
-    // ('*' any run, '?' one character, case ignored), in listing order.
-    virtual std::vector<std::string> ListFiles(const std::string& folder,
-                                               const std::string& pattern) = 0;
+    // The names of the files (not folders) of a folder, in no particular order; none when
+    // the folder is missing or cannot be read. The caller picks and orders them.
+    virtual std::vector<std::string> ListFiles(const std::string& folder) = 0;
     // Device and inode of a folder, to recognise a folder met twice; nothing on failure.
     virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string& folder) = 0;
@@ -97,10 +96,9 @@ class FileSystem {
         bool visible = false;
     };
     // ListFiles with what the listing tells of each name.
-    virtual std::vector<ListedFile> ListFileEntries(const std::string& folder,
-                                                    const std::string& pattern) {
+    virtual std::vector<ListedFile> ListFileEntries(const std::string& folder) {
         std::vector<ListedFile> entries;
-        for (std::string& name : ListFiles(folder, pattern)) entries.push_back({std::move(name)});
+        for (std::string& name : ListFiles(folder)) entries.push_back({std::move(name)});
         return entries;
     }
     // The attribute value of an existing regular file that can be opened; nothing for

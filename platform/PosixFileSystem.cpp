@@ -8,13 +8,10 @@
 #include <memory>
 #include <system_error>
 
-#include "engine/Main.h"
-#include "inputs/AddFolder.h"
-
 namespace tarnwell::platform {
 namespace {
 
-constexpr char kSeparator = Main::kPathSeparator;
+constexpr char kSeparator = '/';
 
 // The path without trailing separators (the root stays the root), so that a symbolic
 // link named with a trailing separator is judged as the link, not as its target.
@@ -88,7 +85,11 @@ std::uint32_t AttributesOf(const std::string& trimmed, const struct stat& own) {
     if (S_ISDIR(judged.st_mode)) value |= attributes::kDirectory;
     if (S_ISREG(judged.st_mode)) value |= attributes::kArchive;
     if ((judged.st_mode & S_IWUSR) == 0) value |= attributes::kReadOnly;
-    if (Main::GetFileNameFromPath(trimmed).starts_with('.')) value |= attributes::kHidden;
+    // A name that begins with a dot is hidden.
+    const std::size_t slash = trimmed.rfind(kSeparator);
+    const std::string_view name =
+        std::string_view(trimmed).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.starts_with('.')) value |= attributes::kHidden;
     return value;
 }
 
@@ -128,15 +129,13 @@ std::optional<std::uint32_t> PosixFileSystem::ExistingFileAttributes(const std::
     return AttributesOf(trimmed, own);
 }
 
-std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::string& folder,
-                                                                     const std::string& pattern) {
+std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::string& folder) {
     std::vector<ListedFile> entries;
     try {
         ForEachEntry(folder, followLinks_,
                      [&](const std::string& name, bool isFolder, bool isRegular) {
-                         if (!isFolder && AddFolder::WildcardMatch(pattern, name)) {
+                         if (!isFolder)
                              entries.push_back({name, isRegular, !name.starts_with('.')});
-                         }
                      });
     } catch (const std::system_error& e) {
         const std::error_code code = e.code();
@@ -146,15 +145,7 @@ std::vector<FileSystem::ListedFile> PosixFileSystem::ListFileEntries(const std::
         }
         return {};
     }
-    // In listing order, each name with what its listing said.
-    std::vector<std::string_view> names;
-    names.reserve(entries.size());
-    for (const ListedFile& entry : entries) names.push_back(entry.name);
-    const std::vector<std::size_t> order = AddFolder::ListingOrder(names);
-    std::vector<ListedFile> ordered;
-    ordered.reserve(entries.size());
-    for (std::size_t i : order) ordered.push_back(std::move(entries[i]));
-    return ordered;
+    return entries;
 }
 
 bool PosixFileSystem::IsDriveRoot(const std::string& path) {
@@ -167,16 +158,14 @@ std::vector<std::string> PosixFileSystem::ListSubfolders(const std::string& fold
     ForEachEntry(folder, followLinks_, [&](const std::string& name, bool isFolder, bool) {
         if (isFolder) names.push_back(name);
     });
-    AddFolder::SortInListingOrder(names);
     return names;
 }
 
-std::vector<std::string> PosixFileSystem::ListFiles(const std::string& folder,
-                                                    const std::string& pattern) {
+std::vector<std::string> PosixFileSystem::ListFiles(const std::string& folder) {
     std::vector<std::string> names;
     try {
         ForEachEntry(folder, followLinks_, [&](const std::string& name, bool isFolder, bool) {
-            if (!isFolder && AddFolder::WildcardMatch(pattern, name)) names.push_back(name);
+            if (!isFolder) names.push_back(name);
         });
     } catch (const std::system_error& e) {
         const std::error_code code = e.code();
@@ -186,7 +175,6 @@ std::vector<std::string> PosixFileSystem::ListFiles(const std::string& folder,
         }
         return {};
     }
-    AddFolder::SortInListingOrder(names);
     return names;
 }
 

@@ -20,13 +20,11 @@ class PosixFileSystem : public FileSystem {
     bool IsDriveRoot(const std::string& path) override;
     std::vector<std::string> ListSubfolders(const std::string& folder) override;
     // Empty when the folder cannot be opened (missing, denied, not a folder).
-    std::vector<std::string> ListFiles(const std::string& folder,
-                                       const std::string& pattern) override;
+    std::vector<std::string> ListFiles(const std::string& folder) override;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string& folder) override;
     // The entry types come from the folder listing; no file is queried on its own.
-    std::vector<ListedFile> ListFileEntries(const std::string& folder,
-                                            const std::string& pattern) override;
+    std::vector<ListedFile> ListFileEntries(const std::string& folder) override;
     // One lstat for a file that is no link.
     std::optional<std::uint32_t> ExistingFileAttributes(const std::string& path) override;
 

@@ -181,7 +181,8 @@ class BatchSink final : public RunSink, public ErrorReporter {
     void Report(const ErrorReportEntry& entry) override {
         const std::string& member = member_ == kNoMember ? std::string() : batch_.members[member_];
         if (seen_.insert(member + '\0' + entry.description).second) {
-            batch_.errors.push_back({current_, {}, member_, entry.description, entry.notice});
+            batch_.errors.push_back(
+                {current_, {}, member_, entry.description, entry.kind == ReportKind::Notice});
         }
     }
     void Publish() {
@@ -263,7 +264,8 @@ class FolderFiles : public ErrorReporter, public Yielder {
         return taken;
     }
     void Report(const ErrorReportEntry& entry) override {
-        failures_.errors.push_back({kNoInput, name_, kNoMember, entry.description, entry.notice});
+        failures_.errors.push_back(
+            {kNoInput, name_, kNoMember, entry.description, entry.kind == ReportKind::Notice});
     }
     void Yield() override {}
     bool DoesNothing() const override { return true; }

@@ -41,6 +41,22 @@ TEST(ErrorReportTest, TrapReportsEachFailureWithItsLineAndCarriesOn) {
     EXPECT_EQ(reporter.entries[1].line, 104);
 }
 
+// Each report says what it stands for, whatever its statement's number: a failed read, a
+// notice about a file, or a failed statement; a statement after a read is a plain one again.
+TEST(ErrorReportTest, EachReportCarriesItsKind) {
+    RecordingReporter reporter;
+    Trap trap(reporter, tags::kPushButton2);
+    trap.Reading(124, [] { throw std::runtime_error("No such file or directory"); });
+    trap.Reading(124, [] { throw Notice("no text"); });
+    trap(126, [] { throw std::runtime_error("Overflow"); });
+    EXPECT_THROW(trap.Reading(124, [] { throw std::bad_alloc(); }), OperationAbandoned);
+
+    std::vector<ReportKind> kinds;
+    for (const ErrorReportEntry& entry : reporter.entries) kinds.push_back(entry.kind);
+    EXPECT_EQ(kinds, (std::vector<ReportKind>{ReportKind::ReadFailure, ReportKind::Notice,
+                                              ReportKind::Failure, ReportKind::ReadFailure}));
+}
+
 // Running out of memory ends the operation, also when reporting it needs memory that is
 // not there: the report is tried with the memory set aside for it, and whatever it throws
 // stays inside the trap.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ProcedureTags.h"
 #include "engine/Scan.h"
 
 namespace tarnwell {

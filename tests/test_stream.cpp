@@ -18,6 +18,7 @@
 #include "engine/LineReader.h"
 #include "engine/LineSource.h"
 #include "engine/MemoryBudget.h"
+#include "engine/ProcedureTags.h"
 #include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"

@@ -17,20 +17,21 @@
 #include <algorithm>
 
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "inputs/AddFolder.h"
 #include "inputs/InputFileList.h"
 #include "inputs/Samples.h"
+#include "inputs/Settings.h"
 #include "output/ClipboardCopy.h"
 #include "output/OutputTarget.h"
-#include "platform/qt/CursorFile.h"
+#include "platform/OutwardAddresses.h"
 #include "window/ApplicationTitle.h"
 #include "window/CountBoxCheck.h"
+#include "window/CursorFile.h"
 #include "window/InputFilesModel.h"
 #include "window/ListEvents.h"
-#include "window/OutwardAddresses.h"
 #include "window/QtExtractionHost.h"
 #include "window/ResultsModel.h"
-#include "window/Settings.h"
 
 namespace tarnwell {
 

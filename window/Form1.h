@@ -11,9 +11,9 @@
 #include "engine/ExtractionRun.h"
 #include "output/ResultsCommands.h"
 #include "platform/Platform.h"
-#include "platform/qt/QtYielder.h"
 #include "window/ErrorReport.h"
 #include "window/Options.h"
+#include "window/QtYielder.h"
 #include "window/WindowLayout.h"
 #include "window/WindowPointer.h"
 

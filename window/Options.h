@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/ModeSource.h"
+#include "inputs/Settings.h"
 #include "platform/Platform.h"
 #include "window/ErrorReport.h"
-#include "window/Settings.h"
 
 namespace tarnwell {
 

@@ -7,8 +7,8 @@
 
 #include "engine/ExtractionRun.h"
 #include "platform/Platform.h"
-#include "platform/qt/QtYielder.h"
 #include "window/InputFilesModel.h"
+#include "window/QtYielder.h"
 #include "window/ResultsModel.h"
 
 namespace tarnwell {

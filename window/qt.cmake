@@ -13,6 +13,8 @@ add_library(tarnwell_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ResultsView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowLayout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowPointer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CursorFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtYielder.cpp
 )
 set_target_properties(tarnwell_window PROPERTIES AUTOMOC ON)
 target_link_libraries(tarnwell_window

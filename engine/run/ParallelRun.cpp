@@ -24,6 +24,7 @@
 #include "engine/ExtractionRun.h"
 #include "engine/LineSource.h"
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "engine/RangeScan.h"
 
 namespace tarnwell {
@@ -339,7 +340,7 @@ class Pool {
         std::int64_t lines = 0;
         try {
             std::unique_ptr<LineSource> source;
-            trap(124, [&] {
+            trap.Reading(124, [&] {
                 const RunInput& input = inputs_[file];
                 if (!content) content = input.content;
                 // A listed file is opened without waiting: should it have become a named
@@ -350,7 +351,7 @@ class Pool {
                                  : OpenInput(
                                        input.name, options, [] {}, &folder);
             });
-            if (source) trap(124, [&] { ThrowNotice(*source); });
+            if (source) trap.Reading(124, [&] { ThrowNotice(*source); });
             std::shared_ptr<SplitFile> split;
             if (source) split = Split(file, source);
             Opened();
@@ -641,7 +642,7 @@ class Pool {
         writeTrap_(118, [&] {
             sink_.SetProgressText(kProcessingPrefix + Main::GetFileNameFromPath(path));
         });
-        writeTrap_(124, [&] { sink_.BeginFile(position, path); });
+        writeTrap_.Reading(124, [&] { sink_.BeginFile(position, path); });
     }
 
     Chunk TakeSpare() {
@@ -680,7 +681,7 @@ class Pool {
         for (const Event& event : chunk.events) {
             if (event.kind == Event::Kind::Begin) {
                 const std::string name(chunk.bytes.data() + event.at, event.size);
-                trap(124, [&] { sink_.BeginFile(static_cast<int>(file) + 1, name); });
+                trap.Reading(124, [&] { sink_.BeginFile(static_cast<int>(file) + 1, name); });
                 tookBack = dropping = false;
                 continue;
             }

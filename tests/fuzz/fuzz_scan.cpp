@@ -14,6 +14,7 @@
 
 #include "engine/Address.h"
 #include "engine/LineBreaks.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Scan.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"

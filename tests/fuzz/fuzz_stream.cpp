@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/ProcedureTags.h"
 #include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"

@@ -12,6 +12,7 @@
 
 #include "Hostile.h"
 #include "engine/ExtractionRun.h"
+#include "engine/ProcedureTags.h"
 #include "output/ResultRows.h"
 
 namespace tarnwell {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Hostile.h"
+#include "engine/ProcedureTags.h"
 #include "output/OutputTarget.h"
 #include "output/ResultsCommands.h"
 #include "tests/output/Fakes.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Hostile.h"
+#include "engine/ProcedureTags.h"
 #include "inputs/AddFolder.h"
 #include "inputs/PathList.h"
 #include "platform/PosixFileSystem.h"

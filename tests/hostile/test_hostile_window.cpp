@@ -16,6 +16,7 @@
 #include <functional>
 #include <new>
 
+#include "engine/ProcedureTags.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "tests/window/FakePlatform.h"

@@ -155,10 +155,9 @@ class FileSystem : public platform::FileSystem {
             throw std::system_error(std::make_error_code(*node.listingFailure));
         return Children(folder, true, "*");
     }
-    std::vector<std::string> ListFiles(const std::string& folder,
-                                       const std::string& pattern) override {
+    std::vector<std::string> ListFiles(const std::string& folder) override {
         if (!IsFolder(folder)) return {};
-        return Children(folder, false, pattern);
+        return Children(folder, false, "*");
     }
     std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string& folder) override {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/ProcedureTags.h"
 #include "inputs/AddFolder.h"
 #include "inputs/InputFileList.h"
 #include "inputs/PathList.h"
+#include "inputs/Settings.h"
 #include "platform/PosixFileSystem.h"
 #include "tests/inputs/Fakes.h"
 #include "tests/inputs/TempTree.h"
-#include "window/Settings.h"
 
 namespace tarnwell {
 namespace {

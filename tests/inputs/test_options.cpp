@@ -3,9 +3,10 @@
 
 #include <array>
 
+#include "engine/ProcedureTags.h"
+#include "inputs/Settings.h"
 #include "tests/inputs/Fakes.h"
 #include "window/Options.h"
-#include "window/Settings.h"
 
 namespace tarnwell {
 namespace {

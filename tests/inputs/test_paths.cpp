@@ -4,6 +4,7 @@
 #include "engine/Main.h"
 #include "inputs/AddFolder.h"
 #include "inputs/Cp1252.h"
+#include "inputs/InputListView.h"
 #include "inputs/PathList.h"
 
 namespace tarnwell {

@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/Main.h"
+#include "engine/ProcedureTags.h"
 #include "engine/Text.h"
 #include "inputs/Cp1252.h"
 #include "inputs/PathList.h"
 #include "inputs/Samples.h"
+#include "inputs/Settings.h"
 #include "platform/PosixFileSystem.h"
 #include "tests/inputs/Fakes.h"
 #include "tests/inputs/TempTree.h"
-#include "window/Settings.h"
 
 namespace tarnwell {
 namespace {

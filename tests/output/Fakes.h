@@ -69,9 +69,7 @@ class StatFiles : public platform::FileSystem {
     std::uint32_t Attributes(const std::string&) override { return 0; }
     bool IsDriveRoot(const std::string&) override { return false; }
     std::vector<std::string> ListSubfolders(const std::string&) override { return {}; }
-    std::vector<std::string> ListFiles(const std::string&, const std::string&) override {
-        return {};
-    }
+    std::vector<std::string> ListFiles(const std::string&) override { return {}; }
     std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdentity(
         const std::string&) override {
         return std::nullopt;

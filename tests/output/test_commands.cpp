@@ -8,9 +8,10 @@
 #include "Fakes.h"
 #include "TempFolder.h"
 #include "engine/MemoryBudget.h"
+#include "engine/ProcedureTags.h"
 #include "inputs/PathList.h"
 #include "output/ResultsCommands.h"
-#include "window/OutwardAddresses.h"
+#include "platform/OutwardAddresses.h"
 
 namespace tarnwell {
 namespace {

@@ -14,9 +14,9 @@
 #include "Fakes.h"
 #include "TempFolder.h"
 #include "engine/Text.h"
+#include "platform/OutwardAddresses.h"
 #include "window/Form1.h"
 #include "window/InputFilesModel.h"
-#include "window/OutwardAddresses.h"
 #include "window/ResultsModel.h"
 #include "window/ResultsView.h"
 

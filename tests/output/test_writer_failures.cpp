@@ -10,6 +10,7 @@
 
 #include "Fakes.h"
 #include "TempFolder.h"
+#include "engine/ProcedureTags.h"
 #include "output/SaveComma.h"
 #include "output/SaveList.h"
 

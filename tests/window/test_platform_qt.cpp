@@ -16,16 +16,17 @@
 #include <thread>
 
 #include "FakePlatform.h"
-#include "platform/qt/CursorFile.h"
+#include "engine/ProcedureTags.h"
+#include "platform/OutwardAddresses.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtShell.h"
-#include "platform/qt/QtYielder.h"
 #include "window/ApplicationTitle.h"
+#include "window/CursorFile.h"
 #include "window/Form1.h"
 #include "window/ListEvents.h"
-#include "window/OutwardAddresses.h"
 #include "window/QtExtractionHost.h"
+#include "window/QtYielder.h"
 
 namespace tarnwell {
 namespace {
@@ -95,8 +96,8 @@ TEST(BoxTest, BoxTakesTheFocusSoEnterClosesIt) {
 
 TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
     QtErrorReporter reporter;
-    auto box = reporter.MakeReportBox(
-        ErrorReportEntry{"File not found", std::string(tags::kPushButton2), 124, false, {}});
+    auto box = reporter.MakeReportBox(ErrorReportEntry{
+        "File not found", std::string(tags::kPushButton2), 124, ReportKind::ReadFailure, {}});
     EXPECT_EQ(box->windowTitle(), "Application Error");
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
@@ -110,7 +111,7 @@ TEST(BoxTest, ErrorReportIsAWarningTitledApplicationError) {
     ErrorReportEntry summary{"a.txt: No such file\r\n(2 problems in all)",
                              std::string(tags::kPushButton2),
                              124,
-                             false,
+                             ReportKind::ReadFailure,
                              {"a.txt: No such file", "b.txt: Permission denied"}};
     auto listing = reporter.MakeReportBox(summary);
     EXPECT_TRUE(listing->text().startsWith("a.txt: No such file\n(2 problems in all)\nin "));

@@ -1,4 +1,4 @@
-#include "platform/qt/QtYielder.h"
+#include "window/QtYielder.h"
 
 #include <QCoreApplication>
 

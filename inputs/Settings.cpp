@@ -1,10 +1,10 @@
-#include "window/Settings.h"
+#include "inputs/Settings.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "engine/Errors.h"
 #include "engine/Zip.h"
-#include "window/ErrorReport.h"
 
 namespace tarnwell {
 

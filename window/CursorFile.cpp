@@ -1,4 +1,4 @@
-#include "platform/qt/CursorFile.h"
+#include "window/CursorFile.h"
 
 #include <QFile>
 #include <QImage>
