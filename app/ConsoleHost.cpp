@@ -103,7 +103,6 @@ void ConsoleHost::SetProgressText(const std::string& text) {
 
 void ConsoleHost::ShowMessage(const std::string& text) {
     if (text == kNoFilesAdded) {
-        nothingToDo_ = true;
         std::fprintf(stderr, "tarnwell-extract: %s\n", text.c_str());
     }
     // "Done." needs no words on the command line: the exit status says it.

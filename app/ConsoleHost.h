@@ -117,7 +117,6 @@ class ConsoleHost : public ExtractionHost {
     void SetListed(std::vector<bool> listed) { listed_ = std::move(listed); }
     bool ReportsNoticesEach() const override { return true; }
 
-    bool NothingToDo() const { return nothingToDo_; }
     std::uint64_t RowCount() const { return rowCount_; }
     std::uint64_t GroupCount() const { return groupCount_; }
     // Files whose reading began.
@@ -134,7 +133,6 @@ class ConsoleHost : public ExtractionHost {
     ConsoleReporter& reporter_;
     bool showProgress_;
     int current_ = 0;
-    bool nothingToDo_ = false;
     std::uint64_t rowCount_ = 0;
     std::uint64_t fileStartRowCount_ = 0;
     std::uint64_t groupCount_ = 0;

@@ -86,8 +86,6 @@ class ExtractionRun {
     bool IsExtracting() const { return isExtracting_; }
     // Files of the last run that were read to the end.
     int FilesRead() const { return filesRead_; }
-    // Whether the last run was stopped by the user before its end.
-    bool WasStopped() const { return stopped_; }
     // How far the run is, in percent of the bytes of every listed file (a file that holds
     // no byte counts as one): the files done, and the share of the current file read so far.
     // The window asks while the run yields, so that the bar moves within a large file.

@@ -78,7 +78,6 @@ class LineReader {
     std::int64_t LastRead() const { return firstHeld_ + std::int64_t(count_) - 1; }
     std::int64_t FirstHeld() const { return firstHeld_; }
     bool Holds(std::int64_t index) const { return index >= firstHeld_ && index <= LastRead(); }
-    bool AtEnd() const { return ended_; }
 
     // A held line; valid until the next ReadLine, ReadUpTo or DropBefore.
     std::string_view Line(std::int64_t index) const {

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
+
+#include "platform/Cgroups.h"
 
 namespace tarnwell {
 namespace {
@@ -25,30 +26,10 @@ std::size_t ParseLimit(std::string_view text) {
     return value;
 }
 
-std::string ReadSmallFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
-
 std::size_t Lowest(std::size_t a, std::size_t b) {
     if (a == 0) return b;
     if (b == 0) return a;
     return std::min(a, b);
-}
-
-// The lowest limit in `file` of the folder `group` under `mount` and of every folder above
-// it up to `mount` itself.
-std::size_t LowestOnTheWay(const std::string& mount, std::string group, const char* file) {
-    std::size_t lowest = 0;
-    while (true) {
-        lowest = Lowest(lowest, ParseLimit(ReadSmallFile(mount + group + "/" + file)));
-        if (group.empty() || group == "/") break;
-        const std::size_t slash = group.rfind('/');
-        group.erase(slash == std::string::npos ? 0 : slash);
-    }
-    return lowest;
 }
 
 std::size_t PhysicalMemory() {
@@ -84,44 +65,14 @@ std::size_t ResourceLimit() {
     return lowest;
 }
 
-std::string OwnMembership() {
-    std::ifstream in("/proc/self/cgroup");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 std::size_t CgroupMemoryLimit(const std::string& root, std::string_view membership) {
     std::size_t lowest = 0;
-    while (!membership.empty()) {
-        const std::size_t newline = membership.find('\n');
-        const std::string_view line = membership.substr(0, newline);
-        membership.remove_prefix(newline == std::string_view::npos ? membership.size()
-                                                                   : newline + 1);
-        // "ID:CONTROLLERS:PATH"; the path may itself hold colons.
-        const std::size_t first = line.find(':');
-        const std::size_t second =
-            first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos) continue;
-        const std::string_view controllers = line.substr(first + 1, second - first - 1);
-        std::string group(line.substr(second + 1));
-        if (group.find("/..") != std::string::npos) continue;  // not a path under the mount
-        if (line.substr(0, first) == "0" && controllers.empty()) {
-            for (const std::string& mount : {root, root + "/unified"}) {
-                lowest = Lowest(lowest, LowestOnTheWay(mount, group, "memory.max"));
-            }
-            continue;
-        }
-        bool memory = false;
-        for (std::string_view rest = controllers; !rest.empty();) {
-            const std::size_t comma = rest.find(',');
-            memory = memory || rest.substr(0, comma) == "memory";
-            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
-        }
-        if (memory) {
-            lowest =
-                Lowest(lowest, LowestOnTheWay(root + "/memory", group, "memory.limit_in_bytes"));
-        }
+    for (const platform::CgroupFolder& folder :
+         platform::CgroupFolders(root, membership, "memory")) {
+        const char* file = folder.v2 ? "/memory.max" : "/memory.limit_in_bytes";
+        lowest = Lowest(lowest, ParseLimit(platform::ReadFirstLine(folder.path + file)));
     }
     return lowest;
 }
@@ -149,7 +100,7 @@ std::size_t MemoryBudget() {
         MemorySources sources;
         sources.physical = PhysicalMemory();
         sources.available = AvailableMemory();
-        sources.cgroup = CgroupMemoryLimit("/sys/fs/cgroup", OwnMembership());
+        sources.cgroup = CgroupMemoryLimit("/sys/fs/cgroup", platform::OwnCgroupMembership());
         sources.rlimit = ResourceLimit();
         return MemoryBudgetFor(sources);
     }();

@@ -91,13 +91,6 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
                       [](char16_t a, char16_t b) { return a == b; });
 }
 
-bool ListingOrderLess(std::string_view a, std::string_view b) {
-    const std::u16string ua = UpperText(a);
-    const std::u16string ub = UpperText(b);
-    if (ua != ub) return ua < ub;
-    return a < b;
-}
-
 namespace {
 
 // The positions of `names` ordered by their keys, ties broken by the names' bytes.

@@ -37,7 +37,6 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // The order in which the file system lists names: by their upper-cased form, ties broken
 // by plain comparison.
-bool ListingOrderLess(std::string_view a, std::string_view b);
 void SortInListingOrder(std::vector<std::string>& names);
 // The positions of `names` in listing order.
 std::vector<std::size_t> ListingOrder(const std::vector<std::string_view>& names);

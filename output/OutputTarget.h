@@ -40,7 +40,6 @@ class ReplacingFile {
     void Commit();  // throws std::system_error
 
     enum class Way { Rename, CopyInto, Direct };
-    Way HowPutInPlace() const { return way_; }
 
   private:
     void OpenTemporary(const std::string& folder, const std::string& name, bool anywhere);

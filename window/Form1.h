@@ -84,10 +84,8 @@ class Form1 : public QWidget, private OptionControls {
     ResultsModel& Results() { return *results_; }
     InputFilesModel& Inputs() { return *inputs_; }
     ProgressBarDisplay& Progress() { return *progress_; }
-    tarnwell::Settings& AppSettings() { return *settings_; }
     ErrorReporter& Reporter() { return environment_.reporter; }
     platform::qt::QtYielder& Yielder() { return yielder_; }
-    const std::string& ApplicationPath() const { return environment_.applicationPath; }
     ExtractionRun& Run() { return *run_; }
 
     // Twips of the layout at the window's logical resolution.

@@ -9,8 +9,6 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,6 +24,7 @@
 #include "engine/Main.h"
 #include "engine/ProcedureTags.h"
 #include "engine/RangeScan.h"
+#include "platform/Cgroups.h"
 
 namespace tarnwell {
 namespace {
@@ -766,25 +765,13 @@ namespace {
 // The smallest CPU quota of this process's cgroup v2 group and the groups enclosing it;
 // none where there is no quota or no cgroup v2 hierarchy.
 std::optional<int> CgroupCores() {
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
-    std::string group;
-    while (std::getline(groups, line)) {
-        if (line.rfind("0::", 0) == 0) group = line.substr(3);
-    }
-    if (group.empty() || group.front() != '/') return std::nullopt;
     std::optional<int> least;
-    const std::filesystem::path root("/sys/fs/cgroup");
-    for (std::filesystem::path at = group.size() > 1 ? root / group.substr(1) : root;;
-         at = at.parent_path()) {
-        std::ifstream file(at / "cpu.max");
-        std::string text;
-        if (file && std::getline(file, text)) {
-            if (const std::optional<int> cores = CoresFromCpuMax(text)) {
-                least = least ? std::min(*least, *cores) : *cores;
-            }
+    for (const platform::CgroupFolder& folder :
+         platform::CgroupFolders("/sys/fs/cgroup", platform::OwnCgroupMembership(), "")) {
+        if (const std::optional<int> cores =
+                CoresFromCpuMax(platform::ReadFirstLine(folder.path + "/cpu.max"))) {
+            least = least ? std::min(*least, *cores) : *cores;
         }
-        if (at == root || at == at.parent_path()) break;
     }
     return least;
 }

@@ -24,10 +24,6 @@ class QtSettingsStore : public SettingsStore {
     // Throws Failure the first time the file cannot be written; later failures are silent.
     void Write(const std::string& key, const std::string& value) override;
 
-    QString FileName() const {
-        return settings_ ? settings_->fileName() : QString::fromStdString(memoryOnlyPath_);
-    }
-
   private:
     std::unique_ptr<QSettings> settings_;        // null: the store is not a file, see memory_
     std::string memoryOnlyPath_;                 // a store that is not a regular file
