@@ -16,6 +16,7 @@
 #include "engine/documents/Converters.h"
 #include "engine/documents/OcrModule.h"
 #include "engine/documents/ScanImages.h"
+#include "engine/documents/ScanPages.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -106,7 +107,6 @@ class Readers {
         // cannot be read gets its one report from us.
         made->SetVariable("debug_file", "/dev/null");
         if (made->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) return nullptr;
-        made->SetPageSegMode(tesseract::PSM_AUTO);
         return made;
     }
 
@@ -131,9 +131,17 @@ int ReadPix(Pix* pix, std::string* text, std::string* error) {
         ~GiveBack() { AllReaders().Give(std::move(reader)); }
     } giveBack{reader};
     OneOpenMpThread();
-    // An image without a resolution is taken as a 300 dpi scan.
-    if (pixGetXRes(pix) < 70) pixSetResolution(pix, 300, 300);
-    reader->SetImage(pix);
+    // Fine scans are read at 200 dpi. An image without a resolution is read at its own
+    // pixels, taken as a 300 dpi scan.
+    const PixPtr scaled(AtReadResolution(pix));
+    Pix* const read = scaled ? scaled.get() : pix;
+    if (pixGetXRes(read) < 70) pixSetResolution(read, 300, 300);
+    // A page of one column is read as one block of lines, without the layout analysis that
+    // costs a third of a page; one with text side by side keeps it, so that columns and
+    // blocks beside each other are not run together into lines.
+    reader->SetPageSegMode(TextSideBySide(read) ? tesseract::PSM_AUTO
+                                                : tesseract::PSM_SINGLE_BLOCK);
+    reader->SetImage(read);
     std::unique_ptr<char[]> utf8(reader->GetUTF8Text());
     reader->Clear();
     if (!utf8) {

@@ -18,7 +18,8 @@ struct OcrModule {
     // that cannot be read (too large, damaged) while others were: kRead with `error` saying which.
     int (*readImage)(const char* bytes, std::size_t size, bool (*page)(void*, int, int),
                      void* context, std::string* text, std::string* error);
-    // The text of a gray image, one byte per pixel, rows `stride` bytes apart.
+    // The text of a gray image, one byte per pixel, rows `stride` bytes apart; `dpi` 0 when
+    // its resolution is not known (its pixels are then read as they are).
     int (*readGray)(const unsigned char* pixels, int width, int height, int stride, int dpi,
                     std::string* text, std::string* error);
     // `take` is asked before each recogniser is made (each holds some 160 MB): when it says
@@ -26,6 +27,11 @@ struct OcrModule {
     // recognisers are made as needed.
     void (*setReaderMemory)(bool (*take)());
 };
+
+// Scans finer than kMostReadDpi are read at kReadDpi: letters read as well at it, and the
+// page costs the recogniser a third less.
+inline constexpr int kMostReadDpi = 250;
+inline constexpr int kReadDpi = 200;
 
 inline constexpr const char* kOcrModuleName = "libtarnwell-ocr.so";
 inline constexpr const char* kOcrModuleSymbol = "tarnwell_ocr_module";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/documents/Converters.h"
+#include "engine/documents/OcrModule.h"
 
 namespace tarnwell::documents {
 namespace {
@@ -28,8 +29,10 @@ void CountPopplerMessage(const std::string&, void*) {
     ++popplerComplaints;
 }
 
-// Scans are rendered for OCR at the resolution of the image they hold, else at this one;
-// never past this many pixels (some 5,000 by 7,000).
+// Scans are rendered for OCR at the resolution of the image they hold (one finer than OCR
+// reads at is rendered straight at OCR's resolution: poppler's own downscaling costs less
+// than drawing the image's pixels one for one and scaling them afterwards), else at this
+// one; never past this many pixels (some 5,000 by 7,000).
 constexpr double kScanDpi = 300;
 constexpr double kMostScanPixels = 36.0 * 1024 * 1024;
 
@@ -100,16 +103,17 @@ std::string_view PageLines(std::string_view text) {
 std::string ReadScannedPage(poppler::page& page, int number, const PageReader& ocr,
                             const std::vector<std::pair<double, double>>& images, Budget& memory) {
     const poppler::rectf box = page.page_rect();
+    // A page larger than paper comes from an image without a resolution: its pixels are
+    // read as they are.
+    const bool paper = std::max(box.width(), box.height()) / 72 <= 20;
     double dpi = ScanDpi(box, images);
+    if (paper && dpi > kMostReadDpi) dpi = kReadDpi;
     double pixels = (box.width() / 72 * dpi) * (box.height() / 72 * dpi);
     if (pixels > kMostScanPixels) {
         dpi *= std::sqrt(kMostScanPixels / pixels);
         pixels = kMostScanPixels;
     }
-    // A page larger than paper comes from an image without a resolution: its pixels are
-    // told to OCR as a scan's usual 300 dpi.
-    const bool paper = std::max(box.width(), box.height()) / 72 <= 20;
-    const int told = static_cast<int>(std::lround(paper ? dpi : kScanDpi));
+    const int told = paper ? static_cast<int>(std::lround(dpi)) : 0;  // 0: none
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);

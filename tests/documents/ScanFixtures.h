@@ -48,6 +48,41 @@ inline std::string MakeTextPage(const std::vector<std::string>& lines, int width
     return WritePdf(objects);
 }
 
+// Text placed on a page: `x` and `y` in points from the top left corner.
+struct PlacedText {
+    int x = 0, y = 0;
+    std::string text;
+};
+
+// A US Letter page holding `texts` in Helvetica of `size`.
+inline std::string MakePlacedTextPage(const std::vector<PlacedText>& texts, int size = 11) {
+    std::string content;
+    for (const PlacedText& placed : texts) {
+        content += "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(placed.x) + " " +
+                   std::to_string(792 - placed.y) + " Td (" + placed.text + ") Tj ET\n";
+    }
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+        ">> >> /Contents 5 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    return WritePdf(objects);
+}
+
+// `lines` as a column starting at `x`, `y`, a line every `pitch` points.
+inline std::vector<PlacedText> Column(int x, int y, const std::vector<std::string>& lines,
+                                      int pitch = 14) {
+    std::vector<PlacedText> placed;
+    for (const std::string& line : lines) {
+        placed.push_back({x, y, line});
+        y += pitch;
+    }
+    return placed;
+}
+
 struct PixDeleter {
     void operator()(Pix* pix) const { pixDestroy(&pix); }
 };

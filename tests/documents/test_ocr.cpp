@@ -15,6 +15,7 @@
 #include "engine/documents/Converters.h"
 #include "engine/documents/Documents.h"
 #include "engine/documents/ScanImages.h"
+#include "engine/documents/ScanPages.h"
 #include "tests/documents/DocumentFixtures.h"
 #include "tests/documents/ScanFixtures.h"
 #include "tests/inputs/TempTree.h"
@@ -430,6 +431,108 @@ TEST_F(OcrTest, APngWhoseDataRunsFarPastItsImageIsReadFromItsRows) {
     EXPECT_EQ(l.err,
               "tarnwell-extract: " + large + ": " + documents::failures::kImageTooLarge + "\n");
     EXPECT_EQ(l.status, 2);
+}
+
+// Pages of one column read as one block of lines; pages where text stands beside other
+// text (blocks side by side, columns, a date on an address's line) get the recogniser's
+// layout analysis. Each at 200 and 300 dpi, clean and as a noisy, slightly turned scan, and
+// in black and white.
+TEST(ScanPagesTest, TextSideBySideTellsColumnsAndBlocksFromOneColumn) {
+    using testing::Column;
+    using testing::PlacedText;
+    const std::vector<std::string> address = {"District Office", "1710 Alabama Ave.", "Suite 247",
+                                              "Jasper, AL 35501"};
+    const std::vector<std::string> other = {"Quenbry Supply Co.", "201 West Central Avenue",
+                                            "Suite 12", "Lake Wales, FL 33853"};
+    std::vector<std::string> prose;
+    for (int i = 0; i < 14; ++i) {
+        prose.push_back(i % 3 == 2 ? "of the month, as agreed."
+                                   : "we would be glad to hear from your office before the end");
+    }
+    const auto joined = [](std::vector<std::vector<PlacedText>> parts) {
+        std::vector<PlacedText> page;
+        for (const auto& part : parts) page.insert(page.end(), part.begin(), part.end());
+        return page;
+    };
+    // Two columns of prose a quarter of an inch apart, as a newsletter sets them.
+    std::vector<std::string> narrow;
+    for (int i = 0; i < 16; ++i)
+        narrow.push_back(i % 2 ? "the programs we run" : "all are welcome to ask");
+    const struct {
+        const char* name;
+        std::vector<PlacedText> page;
+        bool sideBySide;
+    } cases[] = {
+        {"letter",
+         joined({Column(72, 72, other), Column(72, 160, address), Column(72, 240, prose)}), false},
+        {"letterhead on the right", joined({Column(380, 60, other), Column(72, 170, address)}),
+         false},
+        {"bill-to and ship-to", joined({Column(72, 140, address), Column(330, 140, other)}), true},
+        {"date on the address's line",
+         joined({Column(72, 170, address), {{400, 170, "April 10, 2026"}}}), true},
+        {"two columns", joined({Column(72, 100, narrow, 12), Column(212, 100, narrow, 12)}), true},
+    };
+    for (const auto& c : cases) {
+        const std::string pdf = testing::MakePlacedTextPage(c.page);
+        for (const int dpi : {200, 300}) {
+            for (const bool scanned : {false, true}) {
+                testing::PixHolder page =
+                    testing::RenderPage(pdf, dpi, scanned ? 0.4f : 0, scanned ? 10 : 0);
+                EXPECT_EQ(documents::TextSideBySide(page.get()), c.sideBySide)
+                    << c.name << ", " << dpi << " dpi" << (scanned ? ", scanned" : "");
+                if (scanned) continue;
+                testing::PixHolder bits(pixThresholdToBinary(page.get(), 160));
+                pixSetResolution(bits.get(), dpi, dpi);
+                EXPECT_EQ(documents::TextSideBySide(bits.get()), c.sideBySide)
+                    << c.name << ", " << dpi << " dpi, black and white";
+            }
+        }
+    }
+}
+
+// Scans finer than 250 dpi are read at 200 dpi, in gray (or in colour); others, and those
+// without a resolution, at their own pixels.
+TEST(ScanPagesTest, FineScansAreReadAt200Dpi) {
+    const testing::PixHolder gray = testing::RenderScan(kLetter, 300);
+    const testing::PixHolder bits(pixThresholdToBinary(gray.get(), 160));
+    const testing::PixHolder colour(pixConvert8To32(gray.get()));
+    const testing::PixHolder mapped(pixThresholdTo4bpp(gray.get(), 16, 1));
+    for (Pix* pix : {bits.get(), colour.get(), mapped.get()}) pixSetResolution(pix, 300, 300);
+    const struct {
+        const char* name;
+        Pix* pix;
+        int depth;
+    } scaled[] = {{"gray", gray.get(), 8},
+                  {"black and white", bits.get(), 8},
+                  {"colour", colour.get(), 32},
+                  {"colour-mapped", mapped.get(), 8}};
+    for (const auto& c : scaled) {
+        const testing::PixHolder read(documents::AtReadResolution(c.pix));
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_NEAR(pixGetWidth(read.get()), pixGetWidth(c.pix) * 2 / 3, 1) << c.name;
+        EXPECT_NEAR(pixGetHeight(read.get()), pixGetHeight(c.pix) * 2 / 3, 1) << c.name;
+        EXPECT_EQ(pixGetDepth(read.get()), c.depth) << c.name;
+        EXPECT_EQ(pixGetXRes(read.get()), 200) << c.name;
+        EXPECT_EQ(pixGetYRes(read.get()), 200) << c.name;
+    }
+    // Each pixel is the mean of those it covers: an even gray stays that gray, to the edges.
+    const testing::PixHolder even(pixCreate(1275, 1650, 8));
+    pixSetAllArbitrary(even.get(), 77);
+    pixSetResolution(even.get(), 300, 300);
+    const testing::PixHolder evenRead(documents::AtReadResolution(even.get()));
+    ASSERT_TRUE(evenRead);
+    l_int32 least = 0, most = 0;
+    pixGetExtremeValue(evenRead.get(), 1, L_SELECT_MIN, nullptr, nullptr, nullptr, &least);
+    pixGetExtremeValue(evenRead.get(), 1, L_SELECT_MAX, nullptr, nullptr, nullptr, &most);
+    EXPECT_EQ(least, 77);
+    EXPECT_EQ(most, 77);
+    for (const int dpi : {0, 150, 200, 250}) {
+        const testing::PixHolder page = testing::RenderScan(kLetter, 300);
+        pixSetXRes(page.get(), dpi);
+        pixSetYRes(page.get(), dpi);
+        const testing::PixHolder read(documents::AtReadResolution(page.get()));
+        EXPECT_EQ(read, nullptr) << dpi << " dpi";
+    }
 }
 
 }  // namespace
