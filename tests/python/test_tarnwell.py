@@ -10,6 +10,7 @@ import pydoc
 import re
 import shutil
 import subprocess
+import sys
 import tarfile
 import threading
 import time
@@ -73,6 +74,41 @@ def test_extract_files_is_the_command_line_over_a_folder_in_order(fixtures):
         ]
     only_txt, _ = cli_rows("--mode", "2", "--ext", "txt", fixtures)
     assert list(tarnwell.extract_files([fixtures], mode=2, ext="txt")) == only_txt
+
+
+# The libraries behind documents, archives and scans: none is linked into the module, each
+# is mapped only once a document of its kind comes.
+DOCUMENT_LIBRARIES = ("libpoppler", "libzip", "libpugixml", "libgumbo", "libgmime", "libarchive",
+                      "libtesseract", "liblept", "libpng", "libjpeg")
+
+LOADED = """
+import sys, tarnwell
+def mapped():
+    with open("/proc/self/maps") as maps:
+        return {l.split()[5] for l in maps if len(l.split()) > 5 and ".so" in l.split()[5]}
+print(len(mapped()))
+print(" ".join(sorted(mapped())))
+tarnwell.extract(sys.argv[1])
+print(" ".join(sorted(mapped())))
+"""
+
+
+def test_import_maps_few_libraries_and_a_document_loads_its_converters(fixtures):
+    pdf = os.path.join(fixtures, "documents", "letter.pdf")
+    done = subprocess.run([sys.executable, "-c", LOADED, pdf], capture_output=True, text=True,
+                          check=True)
+    count, imported, after_pdf = done.stdout.splitlines()
+    assert int(count) <= 20, imported
+    assert not [n for n in imported.split() if os.path.basename(n).startswith(DOCUMENT_LIBRARIES)]
+    loaded = [os.path.basename(n) for n in after_pdf.split()]
+    assert any(n.startswith("libtarnwell-pdf.so") for n in loaded)
+    assert any(n.startswith("libpoppler") for n in loaded)
+    assert not any(n.startswith(("libtarnwell-office", "libgumbo")) for n in loaded)
+    # Nor does the module link them (poppler is GPL; the module is not).
+    linked = subprocess.run(["ldd", tarnwell._tarnwell.__file__], capture_output=True, text=True,
+                            check=True).stdout
+    names = [line.split()[0] for line in linked.splitlines() if line.strip()]
+    assert names and not [n for n in names if n.startswith(DOCUMENT_LIBRARIES)], linked
 
 
 def test_rows_not_valid_utf8_are_read_as_windows_1252(tmp_path):
