@@ -19,7 +19,7 @@ import warnings
 import pytest
 
 import tarnwell
-from conftest import cli_rows
+from conftest import FOLDER_CHOICES, cli_rows, linked_tree
 
 DOCUMENTS = ["letter.docx", "letter.odt", "letter.pdf", "mail.eml", "page.html", "unicode.txt"]
 
@@ -109,6 +109,31 @@ def test_import_maps_few_libraries_and_a_document_loads_its_converters(fixtures)
                             check=True).stdout
     names = [line.split()[0] for line in linked.splitlines() if line.strip()]
     assert names and not [n for n in names if n.startswith(DOCUMENT_LIBRARIES)], linked
+
+
+@pytest.mark.parametrize("options, arguments", FOLDER_CHOICES)
+def test_folders_add_the_files_the_command_line_adds(tmp_path, options, arguments):
+    tree = linked_tree(tmp_path)
+    expected, status = cli_rows(*arguments, tree)
+    assert status == 0 and expected
+    rows = tarnwell.extract_files([tree], **options)
+    assert list(rows) == expected and rows.errors == []
+    files = {row.file for row in tarnwell.addresses_files([tree], **options)}
+    assert files == {row[0] for row in expected}
+
+
+def test_links_in_folders_are_left_out_unless_followed_and_then_read_once(tmp_path):
+    tree = linked_tree(tmp_path)
+    names = {os.path.relpath(r.file, tree) for r in tarnwell.extract_files([tree])}
+    assert names == {"a.txt", "b.md", "sub/c.txt", "sub/deep/d.txt", "drafts/e.txt"}
+    followed = [os.path.relpath(r.file, tree)
+                for r in tarnwell.extract_files([tree], follow_links=True)]
+    # The links outside are read; sub/again.txt (a.txt) and linked/f.txt (link.txt, met
+    # first) are files read already.
+    assert sorted(followed) == sorted(["a.txt", "b.md", "link.txt", "sub/c.txt",
+                                       "sub/deep/d.txt", "drafts/e.txt", "linked/g.md"])
+    with pytest.raises(TypeError, match="follow_links"):
+        tarnwell.extract_files([tree], follow_links="yes")
 
 
 def test_rows_not_valid_utf8_are_read_as_windows_1252(tmp_path):
