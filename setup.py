@@ -2,7 +2,8 @@
 
 The extension module is the CMake target tarnwell_python, built without the window, the
 tests and the benchmarks for the interpreter that runs this build, and copied into the
-package with the package's Python files and its version.
+package with the converter modules it loads (converters/), the package's Python files and
+its version.
 """
 
 import os
@@ -63,6 +64,14 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built[0], target)
+        # The converters of documents, archives and scans: the modules the extension loads
+        # from its converters/ folder on the first input of their kind.
+        converters = sorted((build / "python" / "tarnwell" / "converters").glob("*.so"))
+        if not converters:
+            raise RuntimeError("the CMake build made no converter modules")
+        (target.parent / "converters").mkdir(exist_ok=True)
+        for module in converters:
+            shutil.copyfile(module, target.parent / "converters" / module.name)
 
 
 setup(

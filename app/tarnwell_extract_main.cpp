@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +24,6 @@
 #include "app/ConsoleHost.h"
 #include "app/ErrorLines.h"
 #include "app/FileSummary.h"
-#include "app/Globs.h"
 #include "app/InputStreams.h"
 #include "app/RowLimits.h"
 #include "engine/ExtractionRun.h"
@@ -33,7 +31,7 @@
 #include "engine/Zip.h"
 #include "engine/run/ParallelRun.h"
 #include "inputs/AddFolder.h"
-#include "inputs/PathList.h"
+#include "inputs/FolderFiles.h"
 #include "output/ClipboardCopy.h"
 #include "output/JsonLines.h"
 #include "output/OutputTarget.h"
@@ -170,24 +168,6 @@ std::optional<std::string> CountProblem(const std::string& option, const std::st
     return std::nullopt;
 }
 
-// Files met before (device and inode), for a walk that follows links: each file once.
-class MetFiles {
-  public:
-    bool First(const std::string& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return true;  // the run reports it
-        return met_.emplace(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)).second;
-    }
-
-  private:
-    std::set<std::pair<std::uint64_t, std::uint64_t>> met_;
-};
-
-class NoYield : public Yielder {
-  public:
-    void Yield() override {}
-};
-
 // The input list as the window's drop builds it: a folder adds the files of its whole
 // tree that match "*." + ext and the --glob patterns, any other path is taken unchanged
 // ("-" always means standard input). Symbolic links in a folder's tree are left out, or
@@ -195,56 +175,40 @@ class NoYield : public Yielder {
 // from a folder's listing, which takes regular files only; `skipped` counts the files
 // --glob left out.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths,
-                                       const std::string& ext, const Globs& globs, bool followLinks,
+                                       const FileChoice& choice, bool followLinks,
                                        ConsoleReporter& reporter, std::vector<bool>& listed,
                                        std::uint64_t& skipped) {
-    platform::PosixFileSystem files(followLinks);
-    NoYield yielder;
-    PathList list;
-    Trap trap(reporter, tags::kPushButton5);
-    MetFiles met;
+    FolderFiles folders(choice, followLinks);
+    std::vector<std::string> list;
     listed.clear();
     for (const std::string& path : paths) {
-        const bool folder = path != kStandardInputPath && files.IsFolder(path);
+        const bool folder = path != kStandardInputPath && folders.IsFolder(path);
         if (folder) {
             // A folder of the tree that cannot be listed is one failure of its own.
-            PathList found;
-            AddFolder::AddFolderTreeToList(
-                found, files, yielder, reporter, path, "*." + ext, &trap,
-                [&reporter](const std::string& unlisted, const std::error_code& why) {
-                    ErrorReportEntry entry;
-                    entry.description = "cannot list this folder: " + why.message();
-                    reporter.SetCurrentFile(unlisted.size() > 1 && unlisted.back() == '/'
-                                                ? unlisted.substr(0, unlisted.size() - 1)
-                                                : unlisted);
-                    reporter.Report(entry);
-                    reporter.SetCurrentFile("");
-                });
-            for (std::string& file : found.TakePaths()) {
-                if (followLinks && !met.First(file)) continue;
-                if (globs.Empty() || globs.Takes(PathBelow(path, file))) {
-                    list.Append(std::move(file));
-                } else {
-                    ++skipped;
-                }
-            }
+            folders.Add(path, list, reporter,
+                        [&reporter](const std::string& unlisted, const std::error_code& why) {
+                            ErrorReportEntry entry;
+                            entry.description = "cannot list this folder: " + why.message();
+                            reporter.SetCurrentFile(unlisted.size() > 1 && unlisted.back() == '/'
+                                                        ? unlisted.substr(0, unlisted.size() - 1)
+                                                        : unlisted);
+                            reporter.Report(entry);
+                            reporter.SetCurrentFile("");
+                        });
         } else {
-            list.Append(path);
+            list.push_back(path);
         }
-        listed.resize(list.Paths().size(), folder);
+        listed.resize(list.size(), folder);
     }
-    return list.TakePaths();
+    skipped = folders.Skipped();
+    return list;
 }
 
 // The members of an archive a run reads: those a folder of the same files would add
 // (--ext by the file's name, --glob by its path in the archive).
 std::function<bool(std::string_view)> TakesMember(const Options& options) {
-    const std::string pattern = "*." + options.ext;
-    return [pattern, globs = Globs(options.globs)](std::string_view member) {
-        const std::size_t slash = member.find_last_of('/');
-        const std::string_view name =
-            slash == std::string_view::npos ? member : member.substr(slash + 1);
-        return AddFolder::WildcardMatch(pattern, name) && globs.Takes(member);
+    return [choice = FileChoice(options.ext, options.globs)](std::string_view member) {
+        return choice.TakesMember(member);
     };
 }
 
@@ -747,7 +711,7 @@ int main(int argc, char** argv) {
     ConsoleReporter expansionReporter(false);
     expansionReporter.SetSilent(options.noMessages);
     options.paths =
-        ExpandFolders(options.paths, options.ext, Globs(options.globs), options.followLinks,
+        ExpandFolders(options.paths, FileChoice(options.ext, options.globs), options.followLinks,
                       expansionReporter, options.listed, options.skipped);
     const bool expansionFailed = expansionReporter.Count() > 0;
     const int result = options.listFiles ? ListFiles(options) : Run(options);

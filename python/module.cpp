@@ -6,7 +6,6 @@
 #include <Python.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,19 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/Globs.h"
 #include "engine/Address.h"
+#include "engine/Errors.h"
 #include "engine/ModeSource.h"
 #include "engine/OpenInput.h"
 #include "engine/Scan.h"
 #include "engine/StrictZip.h"
 #include "engine/Text.h"
 #include "engine/run/ParallelRun.h"
-#include "inputs/AddFolder.h"
-#include "inputs/PathList.h"
+#include "inputs/FolderFiles.h"
 #include "output/Records.h"
-#include "platform/PosixFileSystem.h"
-#include "window/ErrorReport.h"
 
 namespace py = pybind11;
 
@@ -214,19 +210,7 @@ struct RunOptions {
     int threads = 1;
     std::string ext = "*";
     std::vector<std::string> globs;  // as --glob: "PATTERN", "!PATTERN"
-};
-
-// Files (and archive members) `ext` and the globs take, by name and by path below the
-// folder given (or in the archive), as on the command line.
-struct Choice {
-    std::string pattern;
-    Globs globs;
-    bool Takes(std::string_view path) const {
-        const std::size_t slash = path.find_last_of('/');
-        const std::string_view name =
-            slash == std::string_view::npos ? path : path.substr(slash + 1);
-        return AddFolder::WildcardMatch(pattern, name) && globs.Takes(path);
-    }
+    bool followLinks = false;        // as --follow
 };
 
 // One input as Python gave it: a path (a folder adds the files of its tree), or a document
@@ -241,44 +225,28 @@ struct GivenInput {
 
 // A folder's files, as the command line adds them; a folder that cannot be listed is
 // one failure of its own.
-class FolderFiles : public ErrorReporter, public Yielder {
+class FolderFailures : public ErrorReporter {
   public:
-    explicit FolderFiles(Batch& failures) : failures_(failures) {}
-    std::vector<std::string> List(const std::string& folder, const Choice& choice) {
-        platform::PosixFileSystem files;
-        PathList list;
-        Trap trap(*this, tags::kPushButton5);
+    explicit FolderFailures(Batch& failures) : failures_(failures) {}
+    std::vector<std::string> List(FolderFiles& folders, const std::string& folder) {
+        std::vector<std::string> found;
         name_ = folder;
-        AddFolder::AddFolderTreeToList(
-            list, files, *this, *this, folder, choice.pattern, &trap,
-            [this](const std::string& unlisted, const std::error_code& why) {
+        folders.Add(
+            folder, found, *this, [this](const std::string& unlisted, const std::error_code& why) {
                 failures_.errors.push_back({kNoInput, unlisted, kNoMember,
                                             "cannot list this folder: " + why.message(), false});
             });
-        std::vector<std::string> found = list.TakePaths();
-        if (choice.globs.Empty()) return found;
-        std::vector<std::string> taken;
-        for (std::string& file : found) {
-            if (choice.globs.Takes(PathBelow(folder, file))) taken.push_back(std::move(file));
-        }
-        return taken;
+        return found;
     }
     void Report(const ErrorReportEntry& entry) override {
         failures_.errors.push_back(
             {kNoInput, name_, kNoMember, entry.description, entry.kind == ReportKind::Notice});
     }
-    void Yield() override {}
-    bool DoesNothing() const override { return true; }
 
   private:
     Batch& failures_;
     std::string name_;
 };
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Python's str of bytes the engine gives: UTF-8 where they are valid UTF-8, else read as
 // Windows-1252 (as rows are).
@@ -419,15 +387,16 @@ class Rows {
     void Run() {
         try {
             Batch failures;
-            FolderFiles folders(failures);
-            const Choice choice{"*." + options_.ext, Globs(options_.globs)};
+            FolderFailures unlisted(failures);
+            const FileChoice choice(options_.ext, options_.globs);
+            FolderFiles folders(choice, options_.followLinks);
             for (std::size_t i = 0; i < given_.size(); ++i) {
                 GivenInput& input = given_[i];
                 if (input.listed) {
                     inputs_.push_back({input.path, std::nullopt, true});
                     origins_.push_back(kNoInput);
-                } else if (!input.content && IsFolder(input.path)) {
-                    for (std::string& file : folders.List(input.path, choice)) {
+                } else if (!input.content && folders.IsFolder(input.path)) {
+                    for (std::string& file : unlisted.List(folders, input.path)) {
                         inputs_.push_back({std::move(file), std::nullopt, true});
                         origins_.push_back(kNoInput);
                     }
@@ -442,9 +411,9 @@ class Rows {
             ParallelLimits limits;
             limits.threads = options_.threads;
             limits.input.documents = !options_.raw;
-            if (options_.ext != "*" || !choice.globs.Empty()) {
+            if (!choice.TakesAll()) {
                 limits.input.takesMember = [&choice](std::string_view member) {
-                    return choice.Takes(member);
+                    return choice.TakesMember(member);
                 };
             }
             // Between the pages of a scan, the run stops when Python no longer wants it (the
@@ -804,7 +773,7 @@ PYBIND11_MODULE(_tarnwell, m) {
         "run",
         [](const py::list& inputs, int mode, long long above, long long below, bool strict,
            bool raw, int threads, const std::string& ext, const std::vector<std::string>& globs,
-           py::object rowType, py::object errorType, py::object addressType) {
+           py::object rowType, py::object errorType, py::object addressType, bool followLinks) {
             std::vector<GivenInput> given;
             given.reserve(inputs.size());
             bool inMemory = !inputs.empty();
@@ -815,16 +784,23 @@ PYBIND11_MODULE(_tarnwell, m) {
             // Documents in memory are read one at a time on the calling thread: a document
             // is never cut into ranges, so more threads would only wait.
             if (inMemory) threads = 1;
-            RunOptions options{
-                mode, std::to_string(above), std::to_string(below), strict, raw, threads, ext,
-                globs};
+            RunOptions options{mode,
+                               std::to_string(above),
+                               std::to_string(below),
+                               strict,
+                               raw,
+                               threads,
+                               ext,
+                               globs,
+                               followLinks};
             Types types{std::move(rowType), std::move(errorType),
                         addressType.is_none() ? py::object() : std::move(addressType)};
             return new Rows(std::move(given), std::move(options), std::move(types), inMemory);
         },
         py::arg("inputs"), py::arg("mode"), py::arg("above"), py::arg("below"), py::arg("strict"),
         py::arg("raw"), py::arg("threads"), py::arg("ext"), py::arg("globs"), py::arg("row_type"),
-        py::arg("error_type"), py::arg("address_type"), py::return_value_policy::take_ownership);
+        py::arg("error_type"), py::arg("address_type"), py::arg("follow_links") = false,
+        py::return_value_policy::take_ownership);
     m.def(
         "extract_one",
         [](const py::handle& input, int mode, long long above, long long below, bool strict,
@@ -855,14 +831,15 @@ PYBIND11_MODULE(_tarnwell, m) {
         "notice; else (found, errors, notices): the whole run, without an iterator.");
     m.def(
         "list_files",
-        [](const std::string& folder, const std::string& ext,
-           const std::vector<std::string>& globs) {
+        [](const std::string& folder, const std::string& ext, const std::vector<std::string>& globs,
+           bool followLinks) {
             Batch failures;
             std::vector<std::string> files;
             {
                 py::gil_scoped_release unlocked;
-                FolderFiles folders(failures);
-                files = folders.List(folder, Choice{"*." + ext, Globs(globs)});
+                const FileChoice choice(ext, globs);
+                FolderFiles folders(choice, followLinks);
+                files = FolderFailures(failures).List(folders, folder);
             }
             py::list listed;
             for (const std::string& file : files) listed.append(py::bytes(file));
@@ -872,7 +849,7 @@ PYBIND11_MODULE(_tarnwell, m) {
             }
             return py::make_tuple(listed, unlisted);
         },
-        py::arg("folder"), py::arg("ext"), py::arg("globs"),
+        py::arg("folder"), py::arg("ext"), py::arg("globs"), py::arg("follow_links") = false,
         "The files a run adds for `folder`, as the command line lists them, and the folders\n"
         "that could not be listed as (folder, message).");
     m.def(

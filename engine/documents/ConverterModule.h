@@ -3,8 +3,8 @@
 // The converters that need the document libraries live in modules, one per family of
 // formats, that a program loads on its first document of that family: a run over plain
 // text loads none, a run over web pages only gumbo, not poppler with its fifty shared
-// libraries. Tests and fuzz targets link every converter in instead; the loader then uses
-// those.
+// libraries. The programs and the Python module load them alike; tests and fuzz targets
+// link every converter in instead, and the loader then uses those.
 
 #include <cstddef>
 #include <string>
@@ -46,8 +46,8 @@ inline Family FamilyOf(Format format) {
     }
 }
 
-// A family's module: its file, looked for beside the program and in
-// ../lib/tarnwell/converters, the symbol of its entry, and the report when it is missing.
+// A family's module: its file (see LoadModuleSymbol), the symbol of its entry, and the
+// report when it is missing.
 struct ConverterModuleFile {
     const char* fileName;
     const char* symbol;
@@ -64,8 +64,10 @@ inline constexpr ConverterModuleFile kConverterModules[kFamilies] = {
      "E-mails cannot be read: the program's libtarnwell-email.so is missing"},
 };
 
-// The address of `symbol` in a module beside the program or in ../lib/tarnwell/converters,
-// or null when the module is not there.
+// The address of `symbol` in the module `fileName`, or null when the module is not there.
+// Modules are looked for where the binary that holds the engine lies (the program, or the
+// Python module): beside it (a build folder), in its converters/ folder (the Python
+// package) and in ../lib/tarnwell/converters (an installed program).
 void* LoadModuleSymbol(const char* fileName, const char* symbol);
 
 // The entry of such a module: what its function `symbol`, of type `const Module* ()`,

@@ -1,6 +1,9 @@
 #include "engine/documents/Documents.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,8 +25,7 @@ extern "C" const tarnwell::documents::OcrModule* tarnwell_ocr_module() __attribu
 namespace tarnwell::documents {
 namespace {
 
-// The converters of a family: linked in, or its module beside the program (the build
-// folder), or in ../lib/tarnwell/converters (an installed program).
+// The converters of a family: linked in, or its module (see LoadModuleSymbol).
 const ConverterModule* LoadConverters(Family family) {
     if (tarnwell_document_converters) return tarnwell_document_converters();
     const ConverterModuleFile& module = kConverterModules[static_cast<int>(family)];
@@ -43,14 +45,47 @@ const ConverterModule& ConvertersOf(Format format) {
 
 }  // namespace
 
+namespace {
+
+// The folder, with its final '/', of the binary this code is linked into: the program, or
+// a shared module that holds the engine (the Python module, in whatever interpreter).
+// Empty when it cannot be told.
+std::string OwnFolder() {
+    static const char anchor = 0;
+    Dl_info info{};
+    link_map* map = nullptr;
+    std::string path;
+    if (::dladdr1(&anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) != 0 &&
+        map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
+        // A shared module, named as it was loaded (perhaps relative to the folder then).
+        char resolved[PATH_MAX];
+        if (::realpath(map->l_name, resolved) != nullptr) path = resolved;
+    } else {
+        // The program itself, which the loader names by no path of its own.
+        char program[PATH_MAX];
+        const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+        if (length > 0) path.assign(program, static_cast<std::size_t>(length));
+    }
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+const std::string& OwnFolderOnce() {
+    static const std::string folder = OwnFolder();
+    return folder;
+}
+
+// Told when the binary is loaded: a module loaded by a relative path must be found before
+// the process changes its folder.
+[[maybe_unused]] const bool kOwnFolderTold = !OwnFolderOnce().empty();
+
+}  // namespace
+
 void* LoadModuleSymbol(const char* fileName, const char* symbol) {
-    char program[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-    if (length <= 0) return nullptr;
-    std::string folder(program, static_cast<std::size_t>(length));
-    folder.erase(folder.find_last_of('/') + 1);
-    for (const std::string& candidate :
-         {folder + fileName, folder + "../lib/tarnwell/converters/" + fileName}) {
+    const std::string& folder = OwnFolderOnce();
+    if (folder.empty()) return nullptr;
+    for (const std::string& candidate : {folder + fileName, folder + "converters/" + fileName,
+                                         folder + "../lib/tarnwell/converters/" + fileName}) {
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
         if (void* address = ::dlsym(module, symbol)) return address;

@@ -450,15 +450,24 @@ def addresses(
     return _with_offsets(found, text) if text is not None else found
 
 
+def _follow(follow_links: Any) -> bool:
+    if not isinstance(follow_links, bool):
+        raise TypeError(f"follow_links must be a bool, not {type(follow_links).__name__}")
+    return follow_links
+
+
 def _files_run(
-    paths: Any, options: tuple, threads: Any, ext: Any, glob: Any, address_type: Any
+    paths: Any, options: tuple, threads: Any, ext: Any, glob: Any, follow_links: Any,
+    address_type: Any
 ) -> "_tarnwell.Run":
     threads = _threads(threads)
     ext, globs = _choice(ext, glob)
+    follow = _follow(follow_links)
     if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
         raise TypeError("paths must be an iterable of paths, not one path")
     inputs = [_path_input(path) for path in paths]
-    return _tarnwell.run(inputs, *options, threads, ext, globs, Row, FileError, address_type)
+    return _tarnwell.run(inputs, *options, threads, ext, globs, Row, FileError, address_type,
+                         follow)
 
 
 def extract_files(
@@ -472,14 +481,18 @@ def extract_files(
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,
+    follow_links: bool = False,
 ) -> Rows:
     """The rows of many files, in input order, from the engine's pool of threads.
 
     A folder adds the files of its whole tree, level by level in name order, as on the
     command line: ``ext`` takes only files ending in "." + ext ("md" or ".md"; dot-files
     are skipped), ``glob`` only those a pattern takes (a str or a list, "!PATTERN" leaves
-    out; a pattern with a '/' is matched against the path below the folder given). Both
-    choose the members of archives as well. ``threads`` is the number of files scanned
+    out; a pattern with a '/' is matched against the path below the folder given; '**'
+    between slashes matches any number of folders), as ``--ext`` and ``--glob`` do. Both
+    choose the members of archives as well. Symbolic links inside a folder are left out;
+    ``follow_links=True`` follows them, each file then read once (``--follow``). Paths
+    given are read as they are, links or not. ``threads`` is the number of files scanned
     at once (default: the cores this process may use, within its cgroup CPU quota). The
     scan runs without the interpreter's lock.
 
@@ -489,7 +502,7 @@ def extract_files(
     for a bad option.
     """
     options = _options(mode, above, below, strict, raw)
-    return Rows(_files_run(paths, options, threads, ext, glob, None))
+    return Rows(_files_run(paths, options, threads, ext, glob, follow_links, None))
 
 
 def addresses_files(
@@ -501,12 +514,13 @@ def addresses_files(
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,
+    follow_links: bool = False,
 ) -> Addresses:
     """The addresses of many files (see addresses()), in input order, from the engine's
-    pool of threads; paths, folders, ``ext``, ``glob``, ``threads`` and the iterator's
-    ``errors`` and ``notices`` as for extract_files()."""
+    pool of threads; paths, folders, ``ext``, ``glob``, ``follow_links``, ``threads`` and
+    the iterator's ``errors`` and ``notices`` as for extract_files()."""
     options = _options(4, above, 0, strict, raw)
-    return Addresses(_files_run(paths, options, threads, ext, glob, Address))
+    return Addresses(_files_run(paths, options, threads, ext, glob, follow_links, Address))
 
 
 _COLUMNS = {

@@ -95,6 +95,7 @@ def extract_files(
     raw: bool = ...,
     ext: str = ...,
     glob: _Globs = ...,
+    follow_links: bool = ...,
 ) -> Rows: ...
 def addresses(
     source: Optional[Source] = ...,
@@ -114,6 +115,7 @@ def addresses_files(
     raw: bool = ...,
     ext: str = ...,
     glob: _Globs = ...,
+    follow_links: bool = ...,
 ) -> Addresses: ...
 def to_pandas(
     items: Iterable[Union[Row, Address, FileError]], kind: Optional[type] = ...

@@ -44,7 +44,8 @@ def _absolute(path: Union[str, bytes]) -> bytes:
     return os.path.abspath(os.fsencode(path))
 
 
-def _listed(paths_or_glob: Any, ext: str, glob: Any) -> List[Tuple[bytes, bool]]:
+def _listed(paths_or_glob: Any, ext: str, glob: Any,
+            follow_links: Any) -> List[Tuple[bytes, bool]]:
     """files_of(), as the file system's bytes, each with whether a listing showed it to be
     a regular file (a folder's file, a glob's match) rather than given as it is."""
     if isinstance(paths_or_glob, (str, bytes)) or hasattr(paths_or_glob, "__fspath__"):
@@ -52,6 +53,7 @@ def _listed(paths_or_glob: Any, ext: str, glob: Any) -> List[Tuple[bytes, bool]]
     else:
         given = [os.fspath(path) for path in paths_or_glob]
     ext, globs = tarnwell._choice(ext, glob)
+    follow = tarnwell._follow(follow_links)
     files: List[Tuple[bytes, bool]] = []
     for path in given:
         path = os.fsdecode(path)
@@ -59,7 +61,7 @@ def _listed(paths_or_glob: Any, ext: str, glob: Any) -> List[Tuple[bytes, bool]]
             files += sorted((_absolute(p), True) for p in _glob.glob(path, recursive=True)
                             if os.path.isfile(p))
         elif os.path.isdir(path):
-            listed, failures = _tarnwell.list_files(_absolute(path), ext, globs)
+            listed, failures = _tarnwell.list_files(_absolute(path), ext, globs, follow)
             if failures:
                 folder, message = failures[0]
                 raise tarnwell._read_error(os.fsdecode(folder), message)
@@ -74,13 +76,14 @@ def files_of(
     *,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,
+    follow_links: bool = False,
 ) -> List[str]:
     """The files a run over ``paths_or_glob`` reads, as absolute paths, in the order the
-    command line reads them: a folder adds the files of its tree (``ext`` and ``glob``
-    choose among them as for extract_files()); a str with '*', '?' or '[' is a pattern of
-    Python's glob ('**' for any depth), its matches in name order; any other path stays
-    as it is (a missing file then fails when it is read)."""
-    return [os.fsdecode(file) for file, _ in _listed(paths_or_glob, ext, glob)]
+    command line reads them: a folder adds the files of its tree (``ext``, ``glob`` and
+    ``follow_links`` choose among them as for extract_files()); a str with '*', '?' or
+    '[' is a pattern of Python's glob ('**' for any depth), its matches in name order; any
+    other path stays as it is (a missing file then fails when it is read)."""
+    return [os.fsdecode(file) for file, _ in _listed(paths_or_glob, ext, glob, follow_links)]
 
 
 def _pack(files: List[Tuple[bytes, bool]]) -> Tuple[bytes, bytes]:
@@ -124,6 +127,7 @@ def read_addresses(
     raw: bool = False,
     ext: str = "*",
     glob: Union[None, str, Sequence[str]] = None,
+    follow_links: bool = False,
     partition_size: int = 1000,
     on_error: str = "raise",
 ) -> Any:
@@ -157,7 +161,7 @@ def read_addresses(
         tarnwell._options(mode, above, below, strict, raw)
     options = {"mode": mode, "strict": bool(strict), "above": above, "below": below,
                "raw": bool(raw)}
-    files = _listed(paths_or_glob, ext, glob)
+    files = _listed(paths_or_glob, ext, glob, follow_links)
     collect = on_error == "collect"
     batches = [_pack(files[at:at + partition_size])
                for at in range(0, len(files), partition_size)]

@@ -16,7 +16,7 @@ dask_bag = pytest.importorskip("dask.bag")
 distributed = pytest.importorskip("distributed")
 
 import tarnwell  # noqa: E402
-from conftest import cli_rows  # noqa: E402
+from conftest import FOLDER_CHOICES, cli_files, cli_rows, linked_tree  # noqa: E402
 
 RECIPE = pathlib.Path(__file__).resolve().parents[2] / "python" / "examples" / "dask_addresses.py"
 
@@ -128,3 +128,9 @@ def test_the_readme_recipe_runs_as_a_script_on_a_local_cluster_and_a_scheduler(l
 def test_the_readme_shows_the_recipe_script_as_it_is():
     readme = (RECIPE.parents[2] / "README.md").read_text(encoding="utf-8")
     assert "```python\n" + RECIPE.read_text(encoding="utf-8") + "```\n" in readme
+
+
+@pytest.mark.parametrize("options, arguments", FOLDER_CHOICES)
+def test_files_of_a_folder_are_those_the_command_line_lists(tmp_path, options, arguments):
+    tree = linked_tree(tmp_path)
+    assert tarnwell.dask.files_of(tree, **options) == cli_files(*arguments, tree)

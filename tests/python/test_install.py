@@ -11,9 +11,19 @@ import pytest
 
 BUILD = os.environ.get("TARNWELL_BUILD", "")
 SOURCE = os.environ.get("TARNWELL_SOURCE", "")
-CHECK = ("import tarnwell; "
+FIXTURES = os.environ.get("TARNWELL_FIXTURES", "")
+# The package where it was installed, and a PDF read by the converter module installed with it.
+CHECK = ("import sys, tarnwell; "
          "print(tarnwell.__file__); print(tarnwell.__version__); "
-         "print(tarnwell.addresses(text='Jane Roe\\nAlbany, NY 12210\\n')[0].city)")
+         "print(tarnwell.addresses(text='Jane Roe\\nAlbany, NY 12210\\n')[0].city); "
+         "print(tarnwell.extract(sys.argv[1])[0].text)")
+PDF_ROW = "Springfield, IL 62701"
+
+
+def _check_command():
+    if not FIXTURES:
+        pytest.fail("TARNWELL_FIXTURES is not set: run the tests through ctest")
+    return [sys.executable, "-c", CHECK, os.path.join(FIXTURES, "documents", "letter.pdf")]
 
 
 @pytest.fixture(scope="module")
@@ -46,11 +56,11 @@ def test_cmake_install_into_the_users_prefix_is_imported_there(tmp_path, version
                           capture_output=True, text=True, check=False,
                           env={**os.environ, "HOME": str(home)})
     assert done.returncode == 0, done.stderr
-    found = _run_clean([sys.executable, "-c", CHECK], HOME=str(home))
+    found = _run_clean(_check_command(), HOME=str(home))
     assert found.returncode == 0, found.stderr
-    where, got, city = found.stdout.splitlines()
+    where, got, city, row = found.stdout.splitlines()
     assert where.startswith(str(home / ".local" / "lib")) and "site-packages" in where
-    assert (got, city) == (version, "Albany")
+    assert (got, city, row) == (version, "Albany", PDF_ROW)
 
 
 def test_pip_wheel_builds_from_a_checkout_offline(tmp_path, version):
@@ -78,7 +88,8 @@ def test_pip_wheel_builds_from_a_checkout_offline(tmp_path, version):
         names = archive.namelist()
         metadata = archive.read(f"tarnwell-{version}.dist-info/METADATA").decode()
     for name in ("tarnwell/__init__.py", "tarnwell/__init__.pyi", "tarnwell/dask.py",
-                 "tarnwell/_version.py", "tarnwell/py.typed"):
+                 "tarnwell/_version.py", "tarnwell/py.typed",
+                 "tarnwell/converters/libtarnwell-pdf.so", "tarnwell/converters/libtarnwell-ocr.so"):
         assert name in names, name
     assert any(n.startswith("tarnwell/_tarnwell") and n.endswith(".so") for n in names)
     assert f"Version: {version}" in metadata
@@ -86,6 +97,6 @@ def test_pip_wheel_builds_from_a_checkout_offline(tmp_path, version):
     target = tmp_path / "site"
     with zipfile.ZipFile(wheel) as archive:
         archive.extractall(target)
-    found = _run_clean([sys.executable, "-c", CHECK], PYTHONPATH=str(target))
+    found = _run_clean(_check_command(), PYTHONPATH=str(target))
     assert found.returncode == 0, found.stderr
-    assert found.stdout.splitlines()[1:] == [version, "Albany"]
+    assert found.stdout.splitlines()[1:] == [version, "Albany", PDF_ROW]

@@ -10,6 +10,7 @@ import pydoc
 import re
 import shutil
 import subprocess
+import sys
 import tarfile
 import threading
 import time
@@ -18,7 +19,7 @@ import warnings
 import pytest
 
 import tarnwell
-from conftest import cli_rows
+from conftest import FOLDER_CHOICES, cli_rows, linked_tree
 
 DOCUMENTS = ["letter.docx", "letter.odt", "letter.pdf", "mail.eml", "page.html", "unicode.txt"]
 
@@ -73,6 +74,66 @@ def test_extract_files_is_the_command_line_over_a_folder_in_order(fixtures):
         ]
     only_txt, _ = cli_rows("--mode", "2", "--ext", "txt", fixtures)
     assert list(tarnwell.extract_files([fixtures], mode=2, ext="txt")) == only_txt
+
+
+# The libraries behind documents, archives and scans: none is linked into the module, each
+# is mapped only once a document of its kind comes.
+DOCUMENT_LIBRARIES = ("libpoppler", "libzip", "libpugixml", "libgumbo", "libgmime", "libarchive",
+                      "libtesseract", "liblept", "libpng", "libjpeg")
+
+LOADED = """
+import sys, tarnwell
+def mapped():
+    with open("/proc/self/maps") as maps:
+        return {l.split()[5] for l in maps if len(l.split()) > 5 and ".so" in l.split()[5]}
+print(len(mapped()))
+print(" ".join(sorted(mapped())))
+tarnwell.extract(sys.argv[1])
+print(" ".join(sorted(mapped())))
+"""
+
+
+def test_import_maps_few_libraries_and_a_document_loads_its_converters(fixtures):
+    pdf = os.path.join(fixtures, "documents", "letter.pdf")
+    done = subprocess.run([sys.executable, "-c", LOADED, pdf], capture_output=True, text=True,
+                          check=True)
+    count, imported, after_pdf = done.stdout.splitlines()
+    assert int(count) <= 20, imported
+    assert not [n for n in imported.split() if os.path.basename(n).startswith(DOCUMENT_LIBRARIES)]
+    loaded = [os.path.basename(n) for n in after_pdf.split()]
+    assert any(n.startswith("libtarnwell-pdf.so") for n in loaded)
+    assert any(n.startswith("libpoppler") for n in loaded)
+    assert not any(n.startswith(("libtarnwell-office", "libgumbo")) for n in loaded)
+    # Nor does the module link them (poppler is GPL; the module is not).
+    linked = subprocess.run(["ldd", tarnwell._tarnwell.__file__], capture_output=True, text=True,
+                            check=True).stdout
+    names = [line.split()[0] for line in linked.splitlines() if line.strip()]
+    assert names and not [n for n in names if n.startswith(DOCUMENT_LIBRARIES)], linked
+
+
+@pytest.mark.parametrize("options, arguments", FOLDER_CHOICES)
+def test_folders_add_the_files_the_command_line_adds(tmp_path, options, arguments):
+    tree = linked_tree(tmp_path)
+    expected, status = cli_rows(*arguments, tree)
+    assert status == 0 and expected
+    rows = tarnwell.extract_files([tree], **options)
+    assert list(rows) == expected and rows.errors == []
+    files = {row.file for row in tarnwell.addresses_files([tree], **options)}
+    assert files == {row[0] for row in expected}
+
+
+def test_links_in_folders_are_left_out_unless_followed_and_then_read_once(tmp_path):
+    tree = linked_tree(tmp_path)
+    names = {os.path.relpath(r.file, tree) for r in tarnwell.extract_files([tree])}
+    assert names == {"a.txt", "b.md", "sub/c.txt", "sub/deep/d.txt", "drafts/e.txt"}
+    followed = [os.path.relpath(r.file, tree)
+                for r in tarnwell.extract_files([tree], follow_links=True)]
+    # The links outside are read; sub/again.txt (a.txt) and linked/f.txt (link.txt, met
+    # first) are files read already.
+    assert sorted(followed) == sorted(["a.txt", "b.md", "link.txt", "sub/c.txt",
+                                       "sub/deep/d.txt", "drafts/e.txt", "linked/g.md"])
+    with pytest.raises(TypeError, match="follow_links"):
+        tarnwell.extract_files([tree], follow_links="yes")
 
 
 def test_rows_not_valid_utf8_are_read_as_windows_1252(tmp_path):

@@ -1,4 +1,4 @@
-#include "app/Globs.h"
+#include "inputs/Globs.h"
 
 #include <fnmatch.h>
 
