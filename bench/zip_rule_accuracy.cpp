@@ -50,6 +50,7 @@
 #include "engine/Address.h"
 #include "engine/ModeSource.h"
 #include "engine/Scan.h"
+#include "tests/support/ReferenceScan.h"
 
 #ifndef TARNWELL_DISTRICT_OFFICES
 #define TARNWELL_DISTRICT_OFFICES ""

@@ -7,7 +7,6 @@
 #include "engine/Errors.h"
 #include "engine/LineSource.h"
 #include "engine/ModeSource.h"
-#include "engine/RFTSFSO.h"
 #include "platform/Yielder.h"
 
 namespace tarnwell {
@@ -88,12 +87,6 @@ struct ScanContext {
     std::uint64_t* scannedOffset = nullptr;
 };
 
-// Sends the rows of one file's lines to the sink. In the window modes every non-blank
-// line whose last word is a ZIP code anchors a window of lines above or below it; in the
-// paragraph mode (option 6) whole paragraphs that end in a ZIP code are sent. This is the
-// reference over a whole file in memory; the run streams (below).
-void ExtractAddressLines(const FileLines& lines, bool paragraphMode, ScanContext& context);
-
 // How the streaming scan keeps its memory: its buffer's size (a few hundred KiB; tests use
 // tiny ones) and the most bytes of lines it holds before reading a window again from the
 // source instead (for sources that can read at an offset).
@@ -102,12 +95,15 @@ struct StreamLimits {
     std::size_t maxHeldBytes = std::size_t(8) << 20;
 };
 
-// The same scan, reading the lines from a source as it goes: it keeps only the lines a
-// window may still need (see StreamLimits), so memory does not grow with the file. The
-// rows, their order, the statements, the yields and the reads of the mode are those of
-// the reference. Throws what reading throws (std::system_error), Failure("Overflow") past
-// the 32-bit line count, and std::bad_alloc when kept lines would pass the memory budget;
-// the rows sent before stay sent.
+// Sends the rows of one input's lines to the sink. In the window modes every non-blank
+// line whose last word is a ZIP code anchors a window of lines above or below it; in the
+// paragraph mode (option 6) whole paragraphs that end in a ZIP code are sent. The lines
+// are read from the source as the scan goes: it keeps only the lines a window may still
+// need (see StreamLimits), so memory does not grow with the file. The tests hold a
+// reference over a whole file in memory that gives the same rows, in the same order, with
+// the same statements, yields and reads of the mode. Throws what reading throws
+// (std::system_error), Failure("Overflow") past the 32-bit line count, and std::bad_alloc when kept
+// lines would pass the memory budget; the rows sent before stay sent.
 void ExtractAddressLines(LineSource& source, bool paragraphMode, ScanContext& context,
                          const StreamLimits& limits = {});
 

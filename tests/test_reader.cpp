@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/MemoryBudget.h"
-#include "engine/RFTSFSO.h"
+#include "tests/support/WholeFileLines.h"
 #include "window/ErrorReport.h"
 
 namespace tarnwell {

@@ -6,6 +6,7 @@
 
 #include "engine/ProcedureTags.h"
 #include "engine/Scan.h"
+#include "tests/support/ReferenceScan.h"
 
 namespace tarnwell {
 namespace {

@@ -23,6 +23,7 @@
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
 #include "tests/output/TempFolder.h"
+#include "tests/support/ReferenceScan.h"
 
 namespace tarnwell {
 namespace {

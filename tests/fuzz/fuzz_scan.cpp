@@ -18,6 +18,7 @@
 #include "engine/Scan.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"
+#include "tests/support/ReferenceScan.h"
 
 namespace {
 

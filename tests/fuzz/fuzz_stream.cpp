@@ -20,6 +20,7 @@
 #include "engine/RangeScan.h"
 #include "engine/Scan.h"
 #include "tests/StreamSources.h"
+#include "tests/support/ReferenceScan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/RFTSFSO.h"
+#include "tests/support/WholeFileLines.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,9 +1,9 @@
-#include "engine/Scan.h"
-#include "engine/ScanRules.h"
+#include "tests/support/ReferenceScan.h"
 
 #include <cstdint>
 #include <string>
 
+#include "engine/ScanRules.h"
 #include "engine/StrictZip.h"
 #include "engine/Zip.h"
 
