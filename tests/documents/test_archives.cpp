@@ -521,8 +521,10 @@ TEST_F(ArchiveTest, AZipLargerThanTheBudgetIsReadInPlace) {
     const std::string path =
         tree.File("big.zip", testing::MakeStoredZip({{"a.txt", text}, {"b/c.txt", text}}, false));
     text = {};
-    const ProgramResult r = testing::RunProgram(
-        "ulimit -v 153600; " + std::string(TARNWELL_EXTRACT) + " -H big.zip", tree.Root());
+    const ProgramResult r =
+        testing::RunProgram("cd " + ShellQuoted(tree.Root()) + " && ulimit -v 153600 && " +
+                                std::string(TARNWELL_EXTRACT) + " -H big.zip",
+                            tree.Root());
     EXPECT_EQ(r.out, "big.zip/a.txt:Alpha, TX 75001\nbig.zip/b/c.txt:Alpha, TX 75001\n") << r.err;
     EXPECT_EQ(r.status, 0);
 }
