@@ -668,7 +668,10 @@ class Pool {
     // Keeps a few written chunks, emptied, for the scans to fill again: filling memory in
     // place costs far less than growing fresh memory for every file. The lock is held.
     void Recycle(Chunk& chunk) {
-        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
+        // As many as the rows of a range may take while they wait, so that a file whose rows
+        // pile up does not take fresh memory for each chunk.
+        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads)) +
+                                 limits_.maxWaitingRangeBytes / kChunkBytes;
         if (spare_.size() >= most || (chunk.bytes.capacity() == 0 && chunk.events.capacity() == 0 &&
                                       chunk.rows.capacity() == 0)) {
             return;
