@@ -85,6 +85,12 @@ class ConsoleHost : public ExtractionHost {
         if (origin.groupStart) ++groupCount_;
         rows_.AppendScannedRow(row, origin);
     }
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        rowCount_ += count;
+        for (std::size_t i = 0; i < count; ++i) groupCount_ += rows[i].origin.groupStart ? 1 : 0;
+        rows_.AppendScannedRows(bytes, rows, count, shift);
+    }
     // See FileRowSink.
     bool WritesRowsAsLines() const override { return !countGroups_ && rows_.WritesRowsAsLines(); }
     void AppendRowLines(std::string_view lines, std::size_t count) override {
@@ -157,6 +163,10 @@ class ConsoleRunSink final : public RunSink {
     void AppendRow(std::string_view row) override { host_.AppendRow(row); }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
         host_.AppendScannedRow(row, origin);
+    }
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        host_.AppendScannedRows(bytes, rows, count, shift);
     }
     void BeginFile(int position, std::string_view path) override {
         host_.BeginFile(position, path);

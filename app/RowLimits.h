@@ -29,6 +29,12 @@ class CountedRows final : public FileRowSink {
         if (origin.groupStart) ++groups_;
         inner_->AppendScannedRow(row, origin);
     }
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        rows_ += count;
+        for (std::size_t i = 0; i < count; ++i) groups_ += rows[i].origin.groupStart ? 1 : 0;
+        inner_->AppendScannedRows(bytes, rows, count, shift);
+    }
     bool WritesRowsAsLines() const override { return inner_->WritesRowsAsLines(); }
     void AppendRowLines(std::string_view lines, std::size_t count) override {
         rows_ += count;

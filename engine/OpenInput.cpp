@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -443,6 +444,58 @@ std::unique_ptr<LineSource> DocumentText(std::string bytes, const std::string& n
     return std::make_unique<AccountedText>(std::move(kept), size, std::move(notice));
 }
 
+// A ZIP archive in a file, read member by member where it lies instead of held whole: its
+// directory is read from the end, each member where it starts. None (the source untouched)
+// for an Office package, which is converted from its bytes, and for what the archive reader
+// does not list to its end (the whole bytes then meet it as before).
+std::unique_ptr<LineSource> ZipInPlace(std::unique_ptr<LineSource>& source, const std::string& name,
+                                       std::string_view detectPath, const Opening& opening) {
+    const std::optional<std::uint64_t> size = source->SizeHint();
+    if (!size || !source->CanReadAt() || source->InMemory() || source->Offset() != 0) {
+        return nullptr;
+    }
+    const auto readAt = [](LineSource& from, std::uint64_t offset, char* into,
+                           std::size_t capacity) {
+        std::size_t got = 0;
+        while (got < capacity) {
+            const std::size_t n = from.ReadAt(offset + got, into + got, capacity - got);
+            if (n == 0) break;
+            got += n;
+        }
+        return got;
+    };
+    // The parts that make an Office package (its list of content types, a word body, an
+    // OpenDocument's mimetype) send it to the converters.
+    try {
+        LineSource& from = *source;
+        const auto names = documents::OpenArchive(
+            documents::ArchiveFile{[&](std::uint64_t offset, char* into, std::size_t capacity) {
+                                       return readAt(from, offset, into, capacity);
+                                   },
+                                   *size});
+        std::string member;
+        while (names->Next(member)) {
+            if (member == "[Content_Types].xml" || member == "word/document.xml" ||
+                member == "mimetype") {
+                return nullptr;
+            }
+        }
+        if (names->IsCompressedStream()) return nullptr;
+    } catch (const documents::DocumentError&) {
+        return nullptr;
+    }
+    std::shared_ptr<LineSource> input = std::move(source);
+    auto state = std::make_shared<ArchiveState>();
+    state->mostInflated = MostInflated(static_cast<std::size_t>(
+        std::min<std::uint64_t>(*size, std::numeric_limits<std::size_t>::max())));
+    state->reader = documents::OpenArchive(documents::ArchiveFile{
+        [input, readAt](std::uint64_t offset, char* into, std::size_t capacity) {
+            return readAt(*input, offset, into, capacity);
+        },
+        *size});
+    return OpenArchive(std::move(state), name, detectPath, opening);
+}
+
 // Opens what a source holds: plain text as it is, a document as its text, a compressed
 // file as its content, an archive as its members. `name` names the input in the run,
 // `detectPath` is the path whose extension detection looks at.
@@ -499,6 +552,12 @@ std::unique_ptr<LineSource> OpenContent(std::unique_ptr<LineSource> source, cons
         if (whole) return std::make_unique<MemorySource>(std::move(head));
         if (source->CanReadAt()) return source;
         return std::make_unique<HeadThenStream>(std::move(head), std::move(source));
+    }
+
+    if (documents::Detect(head, detectPath).format == documents::Format::Zip) {
+        if (std::unique_ptr<LineSource> archive = ZipInPlace(source, name, detectPath, opening)) {
+            return archive;
+        }
     }
 
     // A document: all its bytes, then its text, each within what the budget has left.

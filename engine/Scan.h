@@ -20,6 +20,13 @@ struct RowOrigin {
     bool groupStart = false;       // the first row of its group
 };
 
+// A row handed on in a batch: its bytes at `at` in the batch's bytes, and its origin.
+struct BatchRow {
+    std::size_t at = 0;
+    std::size_t size = 0;
+    RowOrigin origin;
+};
+
 // Receives the rows of a scan, one by one, in order. A row's view is valid only during
 // the call: the sink copies what it keeps.
 class RowSink {
@@ -30,6 +37,17 @@ class RowSink {
     virtual void AppendScannedRow(std::string_view row, const RowOrigin& origin) {
         (void)origin;
         AppendRow(row);
+    }
+    // `count` rows in order, as AppendScannedRow takes them one by one, their bytes in
+    // `bytes` and their line numbers (and anchor lines) moved on by `shift`.
+    virtual void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                                   std::uint64_t shift) {
+        for (std::size_t i = 0; i < count; ++i) {
+            RowOrigin origin = rows[i].origin;
+            origin.line += shift;
+            origin.anchorLine += shift;
+            AppendScannedRow(std::string_view(bytes + rows[i].at, rows[i].size), origin);
+        }
     }
     // True when the sink writes a row as its bytes and a newline and needs nothing else of
     // it (not its origin): rows gathered ahead in that form may then be handed on together

@@ -6,6 +6,7 @@
 
 #include "output/FileRowSink.h"
 #include "output/Records.h"
+#include "output/RowText.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
@@ -26,8 +27,18 @@ class JsonLines final : public FileRowSink {
     explicit JsonLines(BufferedOutput& out, bool parts = false) : out_(out), parts_(parts) {}
 
     void StartFile(std::string_view name) override;
-    void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
-    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void AppendRow(std::string_view row) override { Scanned(row, 0, false, 0); }
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        Scanned(row, origin.line, origin.groupStart, origin.anchorLine);
+    }
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            const RowOrigin& origin = rows[i].origin;
+            Scanned(std::string_view(bytes + rows[i].at, rows[i].size), origin.line + shift,
+                    origin.groupStart, origin.anchorLine + shift);
+        }
+    }
     void BeginFile(int, std::string_view) override {
         fileStart_ = out_.Taken();
         fileBlock_ = block_;
@@ -39,11 +50,21 @@ class JsonLines final : public FileRowSink {
     }
 
   private:
+    void Scanned(std::string_view row, std::uint64_t line, bool groupStart,
+                 std::uint64_t anchorLine);
+    // A row of a run under the strict rule: a group's ZIP row carries its address's parts.
+    void ScannedWithParts(std::string_view row, std::string_view text, std::uint64_t line,
+                          std::uint64_t anchorLine);
+
     BufferedOutput& out_;
     std::uint64_t fileStart_ = 0;
     std::uint64_t fileBlock_ = 0;
     std::string fileField_;  // {"file": NAME, "line":
-    std::string line_;       // the object being written, reused
+    std::string line_;       // the object being written where the output's buffer cannot
+                             // take it whole, reused
+    std::string text_;       // a row read as Windows-1252, in UTF-8
+    CountingDigits lineDigits_;
+    CountingDigits blockDigits_;
     std::uint64_t block_ = 0;
     const bool parts_;
     GroupRows above_;  // with parts_: the block's rows before its ZIP row

@@ -47,19 +47,10 @@ bool StartsFormula(std::string_view text) {
 }
 
 void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSafe) {
-    const bool formula = spreadsheetSafe && StartsFormula(field);
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        if (formula) out.push_back('\'');
-        out += field;
-        return;
-    }
-    out.push_back('"');
-    if (formula) out.push_back('\'');
-    for (const char c : field) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
+    const std::size_t size = out.size();
+    out.resize(size + CsvFieldRoom(field.size()));
+    char* const end = WriteCsvField(out.data() + size, field, spreadsheetSafe);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 Records::Records(BufferedOutput& out, bool spreadsheetSafe)
@@ -69,7 +60,9 @@ Records::Records(BufferedOutput& out, bool spreadsheetSafe)
 
 void Records::StartFile(std::string_view name) {
     WriteGroup();  // groups never reach across files
-    file_ = RowToUtf8(name);
+    fileField_.clear();
+    AppendCsvField(fileField_, RowToUtf8(name), spreadsheetSafe_);
+    fileField_.push_back(',');
 }
 
 void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
@@ -80,7 +73,7 @@ void Records::AppendScannedRow(std::string_view row, const RowOrigin& origin) {
     } else {
         address_.push_back('\n');
     }
-    const std::string text = RowToUtf8(row);
+    const std::string_view text = RowAsUtf8(row, text_);
     address_ += text;
     if (origin.line == origin.anchorLine) {
         zip_ = LastWord(text);
@@ -106,17 +99,30 @@ void Records::TakeBackFileRows() {
 
 void Records::WriteGroup() {
     if (!open_) return;
-    record_.clear();
-    AppendCsvField(record_, file_, spreadsheetSafe_);
-    record_.push_back(',');
-    record_ += std::to_string(anchorLine_);
-    record_.push_back(',');
-    for (const std::string* field : {&zip_, &city_, &state_, &zip5_, &street_, &address_}) {
-        AppendCsvField(record_, *field, spreadsheetSafe_);
-        record_.push_back(field == &address_ ? '\r' : ',');
+    const std::string_view fields[] = {zip_, city_, state_, zip5_, street_, address_};
+    std::size_t most = fileField_.size() + 21;
+    for (const std::string_view field : fields) most += CsvFieldRoom(field.size()) + 2;
+    char* to = out_.Room(most);
+    const bool held = to == nullptr;  // longer than the output's buffer
+    if (held) {
+        record_.resize(most);
+        to = record_.data();
     }
-    record_.push_back('\n');
-    out_.Write(record_);
+    char* const begin = to;
+    to = CopyBytes(to, fileField_);
+    to = CopyBytes(to, lineDigits_.Of(anchorLine_));
+    for (const std::string_view field : fields) {
+        *to++ = ',';
+        to = WriteCsvField(to, field, spreadsheetSafe_);
+    }
+    *to++ = '\r';
+    *to++ = '\n';
+    const auto size = static_cast<std::size_t>(to - begin);
+    if (held) {
+        out_.Write(std::string_view(begin, size));
+    } else {
+        out_.Commit(size);
+    }
     ClearGroup();
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/Address.h"
 #include "output/FileRowSink.h"
+#include "output/RowText.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
@@ -18,10 +19,6 @@ namespace tarnwell {
 std::string_view LastWord(std::string_view line);
 
 void AppendCsvField(std::string& out, std::string_view field, bool spreadsheetSafe = false);
-
-// True when a spreadsheet opening the text as a cell would take it for a formula: it
-// starts with =, +, -, @, a TAB or a CR.
-bool StartsFormula(std::string_view text);
 
 // The rows of a group before its ZIP row, the last three, for reading the address block
 // the ZIP row ends (the lines above it that the group holds).
@@ -56,6 +53,15 @@ class Records final : public FileRowSink {
     void StartFile(std::string_view name) override;
     void AppendRow(std::string_view row) override { AppendScannedRow(row, RowOrigin{}); }
     void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            RowOrigin origin = rows[i].origin;
+            origin.line += shift;
+            origin.anchorLine += shift;
+            Records::AppendScannedRow(std::string_view(bytes + rows[i].at, rows[i].size), origin);
+        }
+    }
     void Finish() override { WriteGroup(); }
     void BeginFile(int, std::string_view) override { fileStart_ = out_.Taken(); }
     // The open group is dropped; records written to a stream stay, those of --output's
@@ -69,7 +75,7 @@ class Records final : public FileRowSink {
     BufferedOutput& out_;
     bool spreadsheetSafe_;
     std::uint64_t fileStart_ = 0;
-    std::string file_;  // the current file's name, as UTF-8
+    std::string fileField_ = ",";  // the current file's name as UTF-8, as its field and comma
     // The open group: nothing is written until its last row has come.
     bool open_ = false;
     std::uint64_t anchorLine_ = 0;
@@ -80,7 +86,10 @@ class Records final : public FileRowSink {
     std::string street_;
     std::string address_;
     GroupRows above_;     // the group's rows before its ZIP row
-    std::string record_;  // the record being written, reused
+    std::string record_;  // the record being written where the output's buffer cannot take
+                          // it whole, reused
+    std::string text_;    // a row read as Windows-1252, in UTF-8
+    CountingDigits lineDigits_;
 };
 
 }  // namespace tarnwell

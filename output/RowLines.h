@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "output/FileRowSink.h"
+#include "output/RowText.h"
 #include "output/StreamOutput.h"
 
 namespace tarnwell {
@@ -29,7 +30,16 @@ class RowLines final : public FileRowSink {
         out_.Put('\n');
         out_.StopIfFailed();
     }
-    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override;
+    void AppendScannedRow(std::string_view row, const RowOrigin& origin) override {
+        Scanned(row, origin.line);
+    }
+    void AppendScannedRows(const char* bytes, const BatchRow* rows, std::size_t count,
+                           std::uint64_t shift) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            Scanned(std::string_view(bytes + rows[i].at, rows[i].size),
+                    rows[i].origin.line + shift);
+        }
+    }
     bool WritesRowsAsLines() const override { return !prefix_.fileName && !prefix_.lineNumber; }
     void AppendRowLines(std::string_view lines, std::size_t) override {
         out_.Write(lines);
@@ -50,14 +60,27 @@ class RowLines final : public FileRowSink {
     void TakeBackFileRows() override { out_.RewindTo(fileStart_); }
 
   private:
-    // The decimal digits of a line number.
-    std::string_view LineDigits(std::uint64_t line);
+    // A row with its prefix, the whole line written in one pass where the buffer has room.
+    void Scanned(std::string_view row, std::uint64_t line) {
+        const std::size_t most = nameField_.size() + 21 + row.size() + 1;
+        char* to = out_.Room(most);
+        if (to == nullptr) return ScannedSlowly(row, line);
+        char* const begin = to;
+        if (prefix_.fileName) to = CopyBytes(to, nameField_);
+        if (prefix_.lineNumber) {
+            to = CopyBytes(to, lineDigits_.Of(line));
+            *to++ = ':';
+        }
+        to = CopyBytes(to, row);
+        *to++ = '\n';
+        out_.Commit(static_cast<std::size_t>(to - begin));
+        out_.StopIfFailed();
+    }
+    // The same, for a row longer than the buffer.
+    void ScannedSlowly(std::string_view row, std::uint64_t line);
 
     BufferedOutput& out_;
-    // The digits of the last line number written, at the end of digits_.
-    char digits_[24] = {};
-    std::size_t digitsLength_ = 0;
-    std::uint64_t digitsLine_ = 0;
+    CountingDigits lineDigits_;
     std::uint64_t fileStart_ = 0;
     Prefix prefix_;
     std::string nameField_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -91,6 +92,20 @@ class Reader {
         return Configure(false, error) &&
                Opened(archive_read_open(archive_, this, nullptr, &Reader::ReadInput, nullptr),
                       error);
+    }
+
+    // A ZIP archive (or what else the memory reader takes) read at offsets: libarchive's
+    // seekable ZIP reader finds the members from the directory at the end, as it does in
+    // memory, and reads each where it lies.
+    bool OpenFile(ArchiveFile* file, std::string* error) {
+        file_ = file;
+        buffer_.resize(std::size_t(1) << 16);
+        Utf8Names names;
+        return Configure(true, error) &&
+               Opened(archive_read_set_read_callback(archive_, &Reader::ReadFile), error) &&
+               Opened(archive_read_set_seek_callback(archive_, &Reader::SeekFile), error) &&
+               Opened(archive_read_set_callback_data(archive_, this), error) &&
+               Opened(archive_read_open1(archive_), error);
     }
 
     int Next(std::string* name, std::string* error) {
@@ -188,8 +203,61 @@ class Reader {
         return -1;
     }
 
+    // Reads on from where the archive stands; where that is within the bytes read last (the
+    // next member's header after a small member), those are handed on again instead.
+    static la_ssize_t ReadFile(struct archive* archive, void* self, const void** buffer) {
+        auto& reader = *static_cast<Reader*>(self);
+        try {
+            if (reader.at_ < reader.heldFrom_ || reader.at_ >= reader.heldFrom_ + reader.held_) {
+                const ArchiveFile& file = *reader.file_;
+                const std::uint64_t left = file.size - std::min(file.size, reader.at_);
+                const auto want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, reader.buffer_.size()));
+                reader.heldFrom_ = reader.at_;
+                reader.held_ = 0;
+                reader.held_ = want == 0 ? 0 : file.readAt(reader.at_, reader.buffer_.data(), want);
+                if (reader.held_ == 0) {
+                    *buffer = reader.buffer_.data();
+                    return 0;
+                }
+            }
+            const auto skip = static_cast<std::size_t>(reader.at_ - reader.heldFrom_);
+            *buffer = reader.buffer_.data() + skip;
+            reader.at_ = reader.heldFrom_ + reader.held_;
+            return static_cast<la_ssize_t>(reader.held_ - skip);
+        } catch (const std::exception& e) {
+            reader.inputFailure_ = e.what();
+        } catch (...) {
+            reader.inputFailure_ = failures::kDamagedArchive;
+        }
+        archive_set_error(archive, EIO, "%s", reader.inputFailure_.c_str());
+        return -1;
+    }
+
+    static la_int64_t SeekFile(struct archive*, void* self, la_int64_t offset, int whence) {
+        auto& reader = *static_cast<Reader*>(self);
+        const auto size = static_cast<la_int64_t>(reader.file_->size);
+        la_int64_t from = 0;
+        if (whence == SEEK_CUR) {
+            from = static_cast<la_int64_t>(reader.at_);
+        } else if (whence == SEEK_END) {
+            from = size;
+        } else if (whence != SEEK_SET) {
+            return ARCHIVE_FATAL;
+        }
+        if ((offset < 0 && from + offset < 0) || (offset > 0 && offset > size - from)) {
+            return ARCHIVE_FATAL;
+        }
+        reader.at_ = static_cast<std::uint64_t>(from + offset);
+        return static_cast<la_int64_t>(reader.at_);
+    }
+
     struct archive* archive_;
     ArchiveInput* input_ = nullptr;
+    ArchiveFile* file_ = nullptr;
+    std::uint64_t at_ = 0;        // where the next read of file_ starts
+    std::uint64_t heldFrom_ = 0;  // where the bytes in buffer_ were read from file_
+    std::size_t held_ = 0;        // and how many
     std::vector<char> buffer_;
     std::string inputFailure_;  // what reading the input threw
     bool compressed_ = false;
@@ -234,7 +302,17 @@ void Close(void* reader) {
     delete static_cast<Reader*>(reader);
 }
 
-constexpr ArchiveModule kModule{Open, Next, Read, IsCompressedStream, Levels, Close};
+void* OpenFile(ArchiveFile* file, std::string* error) {
+    try {
+        auto reader = std::make_unique<Reader>();
+        return reader->OpenFile(file, error) ? reader.release() : nullptr;
+    } catch (const std::exception&) {
+        *error = failures::kTooLarge;
+        return nullptr;
+    }
+}
+
+constexpr ArchiveModule kModule{Open, Next, Read, IsCompressedStream, Levels, Close, OpenFile};
 
 }  // namespace
 }  // namespace tarnwell::documents

@@ -23,6 +23,9 @@ struct ArchiveModule {
     // How many containers the reader opened in one (filters and the archive in them).
     int (*levels)(void* reader);
     void (*close)(void* reader);
+    // A reader over `file`, read at offsets (a ZIP archive's directory is read from its end);
+    // null with `error` set as for open.
+    void* (*openFile)(ArchiveFile* file, std::string* error);
 };
 
 inline constexpr const char* kArchiveModuleName = "libtarnwell-archives.so";

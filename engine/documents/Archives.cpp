@@ -24,6 +24,8 @@ class ModuleReader final : public ArchiveReader {
   public:
     ModuleReader(const ArchiveModule& module, ArchiveInput input)
         : module_(module), input_(std::move(input)) {}
+    ModuleReader(const ArchiveModule& module, ArchiveFile file)
+        : module_(module), file_(std::move(file)) {}
     ~ModuleReader() override {
         if (reader_) module_.close(reader_);
     }
@@ -33,6 +35,12 @@ class ModuleReader final : public ArchiveReader {
     void Open(std::string_view bytes, bool fromInput) {
         std::string error;
         reader_ = module_.open(fromInput ? nullptr : bytes.data(), bytes.size(), &input_, &error);
+        if (!reader_) throw DocumentError(error);
+    }
+
+    void OpenFile() {
+        std::string error;
+        reader_ = module_.openFile(&file_, &error);
         if (!reader_) throw DocumentError(error);
     }
 
@@ -56,6 +64,7 @@ class ModuleReader final : public ArchiveReader {
   private:
     const ArchiveModule& module_;
     ArchiveInput input_;  // its address is the module's: it does not move
+    ArchiveFile file_;    // the same
     void* reader_ = nullptr;
 };
 
@@ -93,6 +102,12 @@ std::unique_ptr<ArchiveReader> OpenArchive(std::string_view bytes) {
 std::unique_ptr<ArchiveReader> OpenArchive(ArchiveInput input) {
     auto reader = std::make_unique<ModuleReader>(Module(), std::move(input));
     reader->Open({}, true);
+    return reader;
+}
+
+std::unique_ptr<ArchiveReader> OpenArchive(ArchiveFile file) {
+    auto reader = std::make_unique<ModuleReader>(Module(), std::move(file));
+    reader->OpenFile();
     return reader;
 }
 

@@ -5,6 +5,7 @@
 // are read one after the other, in memory: nothing is ever written to disk.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,13 @@ bool IsArchiveOrCompressed(std::string_view head);
 // Where an archive's bytes come from: reads up to `capacity` bytes, 0 at the end; throws
 // what the source throws.
 using ArchiveInput = std::function<std::size_t(char* into, std::size_t capacity)>;
+
+// An archive read at offsets (a ZIP archive in a file): reads up to `capacity` bytes from
+// `offset`, fewer only at the end; throws what the source throws.
+struct ArchiveFile {
+    std::function<std::size_t(std::uint64_t offset, char* into, std::size_t capacity)> readAt;
+    std::uint64_t size = 0;
+};
 
 // The members of an archive, read front to back. A compressed stream that holds no
 // archive has one member, its content.
@@ -43,5 +51,8 @@ class ArchiveReader {
 // Throws DocumentError when the bytes are no archive or stream this reads.
 std::unique_ptr<ArchiveReader> OpenArchive(std::string_view bytes);
 std::unique_ptr<ArchiveReader> OpenArchive(ArchiveInput input);
+// An archive in memory or a ZIP archive read from `file` where it needs: its members one at a
+// time, its directory from the end, never the whole archive held.
+std::unique_ptr<ArchiveReader> OpenArchive(ArchiveFile file);
 
 }  // namespace tarnwell::documents

@@ -45,20 +45,22 @@ constexpr Key kNoLimit{std::numeric_limits<std::size_t>::max(), 0};
 
 // What a file's scan produced, in order: rows (with the statement that sent them), reports,
 // the taking back of the file's rows, and the beginning of an archive's member (its name).
-// Where the output takes rows as lines (Lines), rows sent one after the other by the same
-// statement are gathered in that form, one event for them all.
+// Rows sent one after the other by the same statement are one event: where the output
+// takes rows as lines (Lines), gathered in that form; otherwise (Rows) as a run of the
+// chunk's row records, handed on together.
 struct Event {
-    enum class Kind : std::uint8_t { Row, Lines, Report, TakeBack, Begin } kind;
-    int line = 0;          // Row, Lines: the statement that sent them
-    std::size_t at = 0;    // Row, Lines, Begin: offset of the bytes in the chunk; Report: its index
-    std::size_t size = 0;  // Row, Lines, Begin: their length
-    RowOrigin origin;      // Row: lines counted from the start of its range; Lines: the
-                           // number of rows in origin.line
+    enum class Kind : std::uint8_t { Rows, Lines, Report, TakeBack, Begin } kind;
+    int line = 0;             // Rows, Lines: the statement that sent them
+    std::size_t at = 0;       // Lines, Begin: offset of the bytes in the chunk; Rows: of the
+                              // first row record; Report: its index
+    std::size_t size = 0;     // Lines, Begin: the bytes' length; Rows: the number of rows
+    std::uint64_t count = 0;  // Lines: the number of rows
 };
 
 struct Chunk {
     std::string bytes;
     std::vector<Event> events;
+    std::vector<BatchRow> rows;  // the rows' records, lines counted from their range's start
     std::vector<ErrorReportEntry> reports;
 };
 
@@ -74,7 +76,8 @@ struct Part {
 // The memory a chunk holds: its rows' bytes and their records (short rows take more in
 // their records than in their bytes).
 std::size_t Cost(const Chunk& chunk) {
-    return chunk.bytes.size() + chunk.events.size() * sizeof(Event);
+    return chunk.bytes.size() + chunk.events.size() * sizeof(Event) +
+           chunk.rows.size() * sizeof(BatchRow);
 }
 
 // The memory the chunks of a part that wait to be written hold.
@@ -156,16 +159,21 @@ class Pool {
                 std::vector<Event>& events = chunk_.events;
                 if (events.empty() || events.back().kind != Event::Kind::Lines ||
                     events.back().line != line) {
-                    events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, {}});
+                    events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, 0});
                 }
                 chunk_.bytes.append(row);
                 chunk_.bytes.push_back('\n');
                 events.back().size += row.size() + 1;
-                ++events.back().origin.line;
+                ++events.back().count;
             } else {
+                std::vector<Event>& events = chunk_.events;
+                if (events.empty() || events.back().kind != Event::Kind::Rows ||
+                    events.back().line != line) {
+                    events.push_back({Event::Kind::Rows, line, chunk_.rows.size(), 0, 0});
+                }
+                chunk_.rows.push_back({chunk_.bytes.size(), row.size(), origin});
                 chunk_.bytes.append(row);
-                chunk_.events.push_back(
-                    {Event::Kind::Row, line, chunk_.bytes.size() - row.size(), row.size(), origin});
+                ++events.back().size;
             }
             if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
@@ -179,11 +187,11 @@ class Pool {
             std::vector<Event>& events = chunk_.events;
             if (events.empty() || events.back().kind != Event::Kind::Lines ||
                 events.back().line != line) {
-                events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, {}});
+                events.push_back({Event::Kind::Lines, line, chunk_.bytes.size(), 0, 0});
             }
             chunk_.bytes.append(lines);
             events.back().size += lines.size();
-            events.back().origin.line += count;
+            events.back().count += count;
             if (Cost(chunk_) >= kChunkBytes) Publish(false);
         }
         void Report(const ErrorReportEntry& entry) override {
@@ -191,7 +199,7 @@ class Pool {
                 pool_.sink_.Reporter().Report(entry);
                 return;
             }
-            chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, {}});
+            chunk_.events.push_back({Event::Kind::Report, 0, chunk_.reports.size(), 0, 0});
             chunk_.reports.push_back(entry);
         }
         void TakeBackFileRows() override {
@@ -200,7 +208,7 @@ class Pool {
                 pool_.failed_ = true;
                 return;
             }
-            chunk_.events.push_back({Event::Kind::TakeBack, 0, 0, 0, {}});
+            chunk_.events.push_back({Event::Kind::TakeBack, 0, 0, 0, 0});
         }
         void Yield() override {}
         bool DoesNothing() const override { return true; }
@@ -211,7 +219,7 @@ class Pool {
                 pool_.failed_ = false;
                 return;
             }
-            chunk_.events.push_back({Event::Kind::Begin, 0, chunk_.bytes.size(), name.size(), {}});
+            chunk_.events.push_back({Event::Kind::Begin, 0, chunk_.bytes.size(), name.size(), 0});
             chunk_.bytes.append(name);
         }
 
@@ -660,13 +668,17 @@ class Pool {
     // Keeps a few written chunks, emptied, for the scans to fill again: filling memory in
     // place costs far less than growing fresh memory for every file. The lock is held.
     void Recycle(Chunk& chunk) {
-        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads));
-        if (spare_.size() >= most ||
-            (chunk.bytes.capacity() == 0 && chunk.events.capacity() == 0)) {
+        // As many as the rows of a range may take while they wait, so that a file whose rows
+        // pile up does not take fresh memory for each chunk.
+        const std::size_t most = 4 * static_cast<std::size_t>(std::max(1, limits_.threads)) +
+                                 limits_.maxWaitingRangeBytes / kChunkBytes;
+        if (spare_.size() >= most || (chunk.bytes.capacity() == 0 && chunk.events.capacity() == 0 &&
+                                      chunk.rows.capacity() == 0)) {
             return;
         }
         chunk.bytes.clear();
         chunk.events.clear();
+        chunk.rows.clear();
         chunk.reports.clear();
         spare_.push_back(std::move(chunk));
     }
@@ -686,21 +698,17 @@ class Pool {
             }
             if (dropping) continue;
             switch (event.kind) {
-                case Event::Kind::Row: {
-                    RowOrigin origin = event.origin;
-                    origin.line += base;
-                    origin.anchorLine += base;
+                case Event::Kind::Rows:
                     trap(event.line, [&] {
-                        sink_.AppendScannedRow(
-                            std::string_view(chunk.bytes.data() + event.at, event.size), origin);
+                        sink_.AppendScannedRows(chunk.bytes.data(), chunk.rows.data() + event.at,
+                                                event.size, base);
                     });
                     break;
-                }
                 case Event::Kind::Lines:
                     trap(event.line, [&] {
                         sink_.AppendRowLines(
                             std::string_view(chunk.bytes.data() + event.at, event.size),
-                            static_cast<std::size_t>(event.origin.line));
+                            static_cast<std::size_t>(event.count));
                     });
                     break;
                 case Event::Kind::Report:

@@ -509,6 +509,25 @@ TEST_F(ArchiveTest, ACompressedTextLargerThanTheBudgetStreams) {
     EXPECT_EQ(r.out, "Alpha, TX 75001\n") << r.err;
     EXPECT_EQ(r.status, 0);
 }
+
+// A ZIP archive in a file is read member by member where it lies, not held whole: one far
+// larger than the memory the address-space limit leaves is read all the same.
+TEST_F(ArchiveTest, AZipLargerThanTheBudgetIsReadInPlace) {
+    const std::string line = "Some text of a letter with no address in it at all\n";
+    std::string text;
+    text.reserve((std::size_t(24) << 20) + line.size() * 2);
+    while (text.size() < (std::size_t(24) << 20)) text += line;
+    text += "Alpha, TX 75001\n";
+    const std::string path =
+        tree.File("big.zip", testing::MakeStoredZip({{"a.txt", text}, {"b/c.txt", text}}, false));
+    text = {};
+    const ProgramResult r =
+        testing::RunProgram("cd " + ShellQuoted(tree.Root()) + " && ulimit -v 153600 && " +
+                                std::string(TARNWELL_EXTRACT) + " -H big.zip",
+                            tree.Root());
+    EXPECT_EQ(r.out, "big.zip/a.txt:Alpha, TX 75001\nbig.zip/b/c.txt:Alpha, TX 75001\n") << r.err;
+    EXPECT_EQ(r.status, 0);
+}
 #endif
 
 // A member that inflates past the limit set is reported as a bomb, not read to its end.
