@@ -188,19 +188,29 @@ class Reader {
         return -1;
     }
 
+    // Called from a callback's catch block: keeps what reading the input threw, for the
+    // report, and tells libarchive the read failed.
+    la_ssize_t FailReading(struct archive* archive) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            inputFailure_ = e.what();
+        } catch (...) {
+            inputFailure_ = failures::kDamagedArchive;
+        }
+        archive_set_error(archive, EIO, "%s", inputFailure_.c_str());
+        return -1;
+    }
+
     static la_ssize_t ReadInput(struct archive* archive, void* self, const void** buffer) {
         auto& reader = *static_cast<Reader*>(self);
         try {
             const std::size_t n = (*reader.input_)(reader.buffer_.data(), reader.buffer_.size());
             *buffer = reader.buffer_.data();
             return static_cast<la_ssize_t>(n);
-        } catch (const std::exception& e) {
-            reader.inputFailure_ = e.what();
         } catch (...) {
-            reader.inputFailure_ = failures::kDamagedArchive;
+            return reader.FailReading(archive);
         }
-        archive_set_error(archive, EIO, "%s", reader.inputFailure_.c_str());
-        return -1;
     }
 
     // Reads on from where the archive stands; where that is within the bytes read last (the
@@ -225,13 +235,9 @@ class Reader {
             *buffer = reader.buffer_.data() + skip;
             reader.at_ = reader.heldFrom_ + reader.held_;
             return static_cast<la_ssize_t>(reader.held_ - skip);
-        } catch (const std::exception& e) {
-            reader.inputFailure_ = e.what();
         } catch (...) {
-            reader.inputFailure_ = failures::kDamagedArchive;
+            return reader.FailReading(archive);
         }
-        archive_set_error(archive, EIO, "%s", reader.inputFailure_.c_str());
-        return -1;
     }
 
     static la_int64_t SeekFile(struct archive*, void* self, la_int64_t offset, int whence) {
