@@ -155,12 +155,15 @@ class Trap {
             ReportNotice(line, notice.what());
             return false;
         } catch (const OutOfMemory& e) {
+            kind_ = kind;  // a statement run within this one may have set its own
             ReportOutOfMemory(line, e.what());
             throw OperationAbandoned();
         } catch (const std::bad_alloc&) {
+            kind_ = kind;
             ReportOutOfMemory(line);
             throw OperationAbandoned();
         } catch (...) {
+            kind_ = kind;
             Report(line, DescribeCurrentException());
             return false;
         }

@@ -49,12 +49,18 @@ TEST(ErrorReportTest, EachReportCarriesItsKind) {
     trap.Reading(124, [] { throw std::runtime_error("No such file or directory"); });
     trap.Reading(124, [] { throw Notice("no text"); });
     trap(126, [] { throw std::runtime_error("Overflow"); });
+    // A read that runs a statement of its own before it fails is still a read.
+    trap.Reading(124, [&] {
+        trap(130, [] {});
+        throw std::runtime_error("Input/output error");
+    });
     EXPECT_THROW(trap.Reading(124, [] { throw std::bad_alloc(); }), OperationAbandoned);
 
     std::vector<ReportKind> kinds;
     for (const ErrorReportEntry& entry : reporter.entries) kinds.push_back(entry.kind);
     EXPECT_EQ(kinds, (std::vector<ReportKind>{ReportKind::ReadFailure, ReportKind::Notice,
-                                              ReportKind::Failure, ReportKind::ReadFailure}));
+                                              ReportKind::Failure, ReportKind::ReadFailure,
+                                              ReportKind::ReadFailure}));
 }
 
 // Running out of memory ends the operation, also when reporting it needs memory that is
